@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# make test: install what is missing, build, prepare the Wine prefix and a virtual display,
+# and run every test with ctest. Exits non-zero on any failure.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${VONU_BUILD:-$top/build}
+
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh"
+
+. "$top/scripts/wine-prefix.sh"
+cleanup() { wine_prefix_stop; xvfb_stop; }
+trap cleanup EXIT
+xvfb_start
+wine_prefix_setup "$build"
+
+cd "$build"
+# Two jobs for two cores; tests that share the desktop or the prefix's data folder hold
+# ctest resource locks, so they never run at the same time.
+ctest --output-on-failure -j2 --timeout 300 "$@"
