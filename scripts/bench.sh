@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # make bench: build, prepare the Wine prefix and run the benchmarks, printing their figures:
-# the list and limiter benchmarks, then the downloads against aria2c, axel and curl
-# (scripts/bench_transfer.sh). Exits non-zero when one misses its goal.
+# the list and limiter benchmarks, the HLS download against ffmpeg (bench/hls_bench.cpp),
+# then the downloads against aria2c, axel and curl (scripts/bench_transfer.sh). Exits non-zero when one misses its goal.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VONU_BUILD:-$top/build}
@@ -10,7 +10,12 @@ build=${VONU_BUILD:-$top/build}
 "$top/scripts/build.sh"
 
 . "$top/scripts/wine-prefix.sh"
-trap wine_prefix_stop EXIT
+servers="$build/bench-servers"
+cleanup() {
+  python3 "$top/tests/servers/test_servers.py" stop "$servers" >/dev/null 2>&1 || true
+  wine_prefix_stop
+}
+trap cleanup EXIT
 wine_prefix_setup "$build"
 
 status=0
@@ -18,6 +23,19 @@ for bench in list_bench limiter_bench; do
   echo "== $bench"
   wine "$build/bin/$bench.exe" || status=1
 done
+
+# HLS against ffmpeg: the stream is made once per build folder (about half a minute), then
+# served by the test servers' nginx on 127.0.0.1, throttled and not.
+echo "== hls_bench"
+mkdir -p "$servers/www/files"
+"$top/bench/make_hls_stream.sh" "$servers/www/files/hls-bench"
+python3 "$top/tests/servers/test_servers.py" start "$servers" --time-limit 900 >/dev/null
+port=$(sed -n 's/^HTTP_PORT=//p' "$servers/ports.txt")
+work="$build/bench-work"
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+rm -rf "$work" && mkdir -p "$work"
+wine "$build/bin/hls_bench.exe" "http://127.0.0.1:$port/files-1m/hls-bench/index.m3u8" \
+  "http://127.0.0.1:$port/files/hls-bench/index.m3u8" "$(winpath "$build/ffmpeg")" "$(winpath "$work")" || status=1
 
 echo
 "$top/scripts/bench_transfer.sh" "$build" || status=1
