@@ -1,0 +1,15 @@
+// The main window's 250 ms tick, in this order: the manager tick, a list refresh, the
+// downloads completed since the last tick, the queues that finished, and every eighth tick
+// a save of the list when it changed.
+#pragma once
+
+#include "ui/main_window_state.h"
+
+namespace vonu {
+
+inline constexpr UINT_PTR kTickTimer = 1;
+inline constexpr UINT kTickMilliseconds = 250;
+
+void WindowTick(MainWindow& w);
+
+}  // namespace vonu
