@@ -64,8 +64,8 @@ TEST_F(FtpAddressTest, PartsLoginsAndDefaults) {
         WORD port;
     } cases[] = {
         {L"ftp://example.com/file.iso", L"example.com", L"/file.iso", L"anonymous", L"vonu@", 21},
-        {L"FTP://example.com:2121/pub/a%20b%2Bc.bin", L"example.com", L"/pub/a b+c.bin", L"anonymous", L"vonu@",
-         2121},
+        {L"FTP://example.com:2121/pub/a%20b%2Bc.bin", L"example.com", L"/pub/a b+c.bin", L"anonymous",
+         L"vonu@", 2121},
         {L"ftp://bob:s%40cret@example.com/x", L"example.com", L"/x", L"bob", L"s@cret", 21},
         // A site login for the host is used when the address names no user...
         {L"ftp://dl.files.example.org/f.zip", L"dl.files.example.org", L"/f.zip", L"saved", L"saved-pw", 21},
@@ -88,8 +88,9 @@ TEST_F(FtpAddressTest, AddressesWithoutHostOrPathOrWithCommandsInsideAreInvalid)
     const std::wstring longPath = L"ftp://example.com/" + std::wstring(2100, L'a');
     const std::wstring longHost = L"ftp://" + std::wstring(300, L'h') + L".com/f";
     for (const std::wstring& address :
-         {std::wstring(L"ftp://example.com"), std::wstring(L"ftp://example.com/"), std::wstring(L"ftp:///file.iso"), std::wstring(L"ftp://"),
-          std::wstring(L""), std::wstring(L"http://example.com/file.iso"), std::wstring(L"not an address"),
+         {std::wstring(L"ftp://example.com"), std::wstring(L"ftp://example.com/"),
+          std::wstring(L"ftp:///file.iso"), std::wstring(L"ftp://"), std::wstring(L""),
+          std::wstring(L"http://example.com/file.iso"), std::wstring(L"not an address"),
           // A decoded line break would end the RETR line and send a command of its own.
           std::wstring(L"ftp://example.com/a%0D%0ADELE%20b"), std::wstring(L"ftp://u%0Ax:p@example.com/f"),
           longPath, longHost}) {
@@ -191,7 +192,8 @@ TEST_F(FtpProbe, FailuresGiveTheirSentences) {
         EXPECT_FALSE(Probe(c.url, error));
         const std::string text = WideToUtf8(error);
         if (c.expected.ends_with("..."))
-            EXPECT_EQ(text.substr(0, c.expected.size() - 3), c.expected.substr(0, c.expected.size() - 3)) << text;
+            EXPECT_EQ(text.substr(0, c.expected.size() - 3), c.expected.substr(0, c.expected.size() - 3))
+                << text;
         else
             EXPECT_EQ(text, c.expected);
         std::lock_guard guard(Manager().lock);
@@ -254,7 +256,9 @@ TEST_F(FtpSegment, SegmentsAtTheirOffsetsOverParallelConnectionsAreByteIdentical
     const std::string expected = PatternBytes(k20MiB);
     const int64_t resumedAt = 5 * kMiB + 12345;  // a segment that had downloaded some bytes
     Prepare(Url(L"20mib.bin"), k20MiB, true,
-            {{0, 5 * kMiB - 1, 0}, {5 * kMiB, 10 * kMiB - 1, resumedAt}, {10 * kMiB, 15 * kMiB - 1, 10 * kMiB},
+            {{0, 5 * kMiB - 1, 0},
+             {5 * kMiB, 10 * kMiB - 1, resumedAt},
+             {10 * kMiB, 15 * kMiB - 1, 10 * kMiB},
              {15 * kMiB, k20MiB - 1, 15 * kMiB}});
     // The bytes a resumed segment had before: they are not fetched again.
     {
@@ -265,8 +269,7 @@ TEST_F(FtpSegment, SegmentsAtTheirOffsetsOverParallelConnectionsAreByteIdentical
     std::vector<std::thread> threads;
     std::vector<std::wstring> errors(4);
     std::vector<int> results(4, -1);
-    for (int i = 0; i < 4; ++i)
-        threads.emplace_back([&, i] { results[i] = Download(i, errors[i]) ? 1 : 0; });
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { results[i] = Download(i, errors[i]) ? 1 : 0; });
     for (std::thread& t : threads) t.join();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -285,7 +288,8 @@ TEST_F(FtpSegment, SegmentsAtTheirOffsetsOverParallelConnectionsAreByteIdentical
                                  [](const std::string& c) { return c.rfind("REST ", 0) == 0; });
         if (rest == s.commands.end()) continue;
         EXPECT_NE(std::find(s.commands.begin(), rest, "TYPE I"), rest);
-        EXPECT_NE(std::find_if(rest, s.commands.end(), [](const std::string& c) { return c.rfind("RETR ", 0) == 0; }),
+        EXPECT_NE(std::find_if(rest, s.commands.end(),
+                               [](const std::string& c) { return c.rfind("RETR ", 0) == 0; }),
                   s.commands.end());
     }
     std::lock_guard guard(Manager().lock);
@@ -316,16 +320,47 @@ TEST_F(FtpSegment, EndsOfDataAndRefusals) {
     } cases[] = {
         {"open segment ends with the data", Url(L"small.bin"), false, {0, -1, 0}, true, "", 1000, true},
         // (Not resumable: a resumable item would first see the other size and stop there.)
-        {"data ends before the segment's end", Url(L"small.bin"), false, {0, 1999, 0}, false,
-         "The server closed the connection early", 1000, false},
-        {"a finished segment needs no connection", Url(L"missing.bin"), true, {0, 99, 100}, true, "", 100, false},
+        {"data ends before the segment's end",
+         Url(L"small.bin"),
+         false,
+         {0, 1999, 0},
+         false,
+         "The server closed the connection early",
+         1000,
+         false},
+        {"a finished segment needs no connection",
+         Url(L"missing.bin"),
+         true,
+         {0, 99, 100},
+         true,
+         "",
+         100,
+         false},
         {"missing file", Url(L"missing.bin"), true, {0, 99, 0}, false, "FTP server: 550 ...", 0, false},
-        {"REST refused mid-file", FtpUrl(FtpServer().noRestPort, tag, L"small.bin"), true, {0, 999, 500}, false,
-         "FTP server: 502 REST is not supported by this server.", 500, false},
-        {"wrong password", Url(L"small.bin", L"user:wrong"), true, {0, 999, 0}, false,
-         "The site did not accept the saved user name and password", 0, false},
-        {"no path", L"ftp://127.0.0.1:" + std::to_wstring(FtpServer().port), true, {0, 999, 0}, false,
-         "Invalid address", 0, false},
+        {"REST refused mid-file",
+         FtpUrl(FtpServer().noRestPort, tag, L"small.bin"),
+         true,
+         {0, 999, 500},
+         false,
+         "FTP server: 502 REST is not supported by this server.",
+         500,
+         false},
+        {"wrong password",
+         Url(L"small.bin", L"user:wrong"),
+         true,
+         {0, 999, 0},
+         false,
+         "The site did not accept the saved user name and password",
+         0,
+         false},
+        {"no path",
+         L"ftp://127.0.0.1:" + std::to_wstring(FtpServer().port),
+         true,
+         {0, 999, 0},
+         false,
+         "Invalid address",
+         0,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
