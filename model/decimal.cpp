@@ -65,4 +65,11 @@ std::optional<int64_t> SignedLeading(std::wstring_view text) {
     return SignedFrom(text, i);
 }
 
+int HexDigitValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
 }  // namespace vonu
