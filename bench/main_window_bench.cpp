@@ -4,7 +4,8 @@
 // 10 ms (median) for the ticks that do not save the list; the 95th percentile shows the
 // ticks that also send the tray tip (at most once a second); every 8th tick
 // also writes list.ini when it changed (running downloads change it), reported on its own. Needs a display
-// (scripts/bench.sh starts Xvfb).
+// (scripts/bench.sh starts Xvfb). `main_window_bench ar` runs it in the Arabic interface, every
+// window mirrored as the program makes them, where the list paints without its double buffer.
 #include <windows.h>
 #include <commctrl.h>
 #include <objidl.h>
@@ -12,9 +13,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "l10n/language.h"
 #include "manager/tick.h"
 #include "model/categories.h"
 #include "model/download_manager.h"
@@ -73,7 +76,12 @@ void MakeProgress(DownloadManager& m, int step) {
 
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
+    const bool arabic = argc > 1 && std::wstring(argv[1]) == L"ar";
+    if (arabic) {
+        SetArabicInterface(true);
+        SetProcessDefaultLayout(LAYOUT_RTL);  // as start-up does, before any window
+    }
     Gdiplus::GdiplusStartupInput gdiplusInput;
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartup(&token, &gdiplusInput, nullptr);
@@ -127,6 +135,7 @@ int wmain() {
         managerTicks.push_back(bench::NowMs() - t0);
     }
     const double median = bench::Percentile(ticks, 0.5), p95 = bench::Percentile(ticks, 0.95);
+    std::printf("interface                        %s\n", arabic ? "Arabic (mirrored)" : "English");
     std::printf("downloads in the list            %d (%d making progress)\n", kDownloads, kRunning);
     std::printf("window creation + first refresh  %.1f ms\n", firstFill);
     std::printf("window tick (median)             %.2f ms\n", median);

@@ -25,9 +25,11 @@ xvfb_start
 wine_prefix_setup "$build"
 
 status=0
-for bench in list_bench limiter_bench main_window_bench progress_window_bench native_host_bench; do
+for bench in list_bench limiter_bench main_window_bench "main_window_bench ar" progress_window_bench \
+             native_host_bench; do
   echo "== $bench"
-  wine "$build/bin/$bench.exe" || status=1
+  read -r program language <<<"$bench"
+  wine "$build/bin/$program.exe" $language || status=1
 done
 
 # HLS against ffmpeg: the stream is made once per build folder (about half a minute), then

@@ -11,6 +11,7 @@ packages=(
   googletest
   wine wine64 fonts-wine
   xvfb xauth x11-utils imagemagick
+  tesseract-ocr tesseract-ocr-eng tesseract-ocr-ara
   python3 nginx-light openssl python3-pyftpdlib
   ffmpeg
   chromium

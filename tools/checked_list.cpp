@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 
 #include "l10n/localization.h"
+#include "ui/list_view_style.h"
 #include "ui/ui_scale.h"
 
 namespace vonu {
@@ -16,7 +17,7 @@ bool IsTickedState(UINT state) { return (state & LVIS_STATEIMAGEMASK) == INDEXTO
 void CheckedList::Attach(HWND list) {
     list_ = list;
     ListView_SetExtendedListViewStyle(
-        list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
+        list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | ListDoubleBufferStyle(list));
     SetWindowTheme(list, L"Explorer", nullptr);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;

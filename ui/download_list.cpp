@@ -7,6 +7,7 @@
 #include <set>
 
 #include "l10n/localization.h"
+#include "ui/list_view_style.h"
 #include "ui/ui_scale.h"
 
 namespace vonu {
@@ -38,7 +39,7 @@ bool DownloadList::Create(HWND parent, HINSTANCE instance, HFONT font) {
     if (!list_) return false;
     SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ListView_SetExtendedListViewStyle(
-        list_, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
+        list_, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP | ListDoubleBufferStyle(list_));
     SetWindowTheme(list_, L"Explorer", nullptr);
     SHFILEINFOW info{};
     auto icons = reinterpret_cast<HIMAGELIST>(

@@ -196,13 +196,23 @@ void Draw(Gdiplus::Graphics& g, int code, Kit& k) {
 
 }  // namespace
 
-void PaintIcon(Gdiplus::Graphics& g, int code, float x, float y, float side, bool enabled, Color background) {
+bool IconFollowsReadingDirection(int code) {
+    return code == kIconResume || code == kIconRunQueue || code == kIconPauseQueue;
+}
+
+void PaintIcon(Gdiplus::Graphics& g, int code, float x, float y, float side, bool enabled, Color background,
+               bool rightToLeft) {
     const Gdiplus::GraphicsState saved = g.Save();
     g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     g.TranslateTransform(x, y);
     const float unit = side / 32.0f;
-    g.ScaleTransform(unit, unit);
+    if (rightToLeft && IconFollowsReadingDirection(code)) {
+        g.TranslateTransform(side, 0);
+        g.ScaleTransform(-unit, unit);
+    } else {
+        g.ScaleTransform(unit, unit);
+    }
     Kit kit(enabled, background, unit < 0.7f ? 2.6f : 2.0f);
     Draw(g, code, kit);
     g.Restore(saved);
@@ -214,7 +224,7 @@ HBITMAP IconBitmapOnWhite(int code, int side) {
     {
         Gdiplus::Graphics g(&bitmap);
         g.Clear(kWhite);
-        PaintIcon(g, code, 0, 0, static_cast<float>(side), true, kWhite);
+        PaintIcon(g, code, 0, 0, static_cast<float>(side), true, kWhite, false);
     }
     HBITMAP result = nullptr;
     if (bitmap.GetHBITMAP(kWhite, &result) != Gdiplus::Ok) return nullptr;

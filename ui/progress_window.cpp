@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "l10n/localization.h"
+#include "ui/list_view_style.h"
 #include "ui/localize_window.h"
 #include "ui/resource.h"
 #include "manager/control.h"
@@ -129,7 +130,7 @@ void AddColumns(HWND list) {
     const Column columns[] = {
         {L"N.", 40, LVCFMT_LEFT}, {L"Downloaded", 110, LVCFMT_RIGHT}, {L"Info", 260, LVCFMT_LEFT}};
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER,
-                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+                 LVS_EX_FULLROWSELECT | ListDoubleBufferStyle(list));
     int index = 0;
     for (const Column& c : columns) {
         LVCOLUMNW column{};

@@ -132,7 +132,7 @@ void Paint(Toolbar& t, HDC target) {
             const float side = 30.0f * static_cast<float>(ScreenScale());
             const float left = static_cast<float>(r.left) + (static_cast<float>(r.right - r.left) - side) / 2;
             const float top = static_cast<float>(r.top + Px(7));
-            PaintIcon(g, e.icon, left, top, side, e.enabled, ToColor(under));
+            PaintIcon(g, e.icon, left, top, side, e.enabled, ToColor(under), rtl);
         }
     }
 
