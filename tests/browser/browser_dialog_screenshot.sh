@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes screenshots of the Browser integration dialog of the real Vonu.exe and of its repair
 # message, in English and Arabic: build/screenshots/browser-{en,ar}-{dialog,repair}.png, for
-# a person to look at. This script only checks that the dialog came up in its language's
+# a person to look at. This script checks that the dialog came up in its language's
 # direction (browser_dialog_shot.exe says so) and that no picture is blank.
 #   browser_dialog_screenshot.sh TOOL_EXE OUT_DIR
 set -euo pipefail
@@ -26,3 +26,6 @@ for lang in en ar; do
   rm -rf "$flags"
   [[ $status -eq 0 ]] || { echo "$lang: the dialog did not come up right (exit $status)" >&2; exit 1; }
 done
+
+# A picture only helps when it shows what it must: read each for the texts its table lists.
+ocr_check "$out" "$(dirname "$0")/browser_dialog_ocr.txt"

@@ -48,4 +48,6 @@ for lang in en ar; do
     [[ -e "$out/setup-$lang-$name.png" ]] || { echo "setup-$lang-$name.png was not taken" >&2; failed=1; }
   done
 done
+# A picture only helps when it shows what it must: read each for the texts its table lists.
+[[ $failed -ne 0 ]] || ocr_check "$out" "$(dirname "$0")/setup_wizard_ocr.txt" || failed=1
 exit $failed

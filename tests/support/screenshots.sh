@@ -60,3 +60,10 @@ shoot_dialog_steps() {
     [[ $status -eq 0 ]] || { echo "$lang: a dialog had the wrong direction (exit $status)" >&2; return 1; }
   done
 }
+
+# ocr_check OUT_DIR TABLE
+# Reads the pictures TABLE names with the OCR engine and fails when one does not show a text
+# it must (tests/support/ocr_check.py says how the table reads).
+ocr_check() {
+  python3 "$(dirname "${BASH_SOURCE[0]}")/ocr_check.py" "$1" "$2"
+}

@@ -2,7 +2,7 @@
 # Takes screenshots of the batch address dialog, the batch list dialog and the File Finder
 # after a search of a small page on the loopback nginx, in English and Arabic:
 # build/screenshots/links-{en,ar}-{pattern,batchlist,finder}.png, for a person to look at.
-# This script only checks that each dialog came up in its language's direction
+# This script checks that each dialog came up in its language's direction
 # (link_tools_shot.exe says so) and that no picture is blank.
 #   link_tools_screenshot.sh TOOL_EXE OUT_DIR
 set -euo pipefail
@@ -14,3 +14,6 @@ mkdir -p "$out"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 shoot_dialog_steps "$tool" "$out" links pattern batchlist finder
+
+# A picture only helps when it shows what it must: read each for the texts its table lists.
+ocr_check "$out" "$(dirname "$0")/link_tools_ocr.txt"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes screenshots of Vonu's Arabic interface under Wine on the test display (Xvfb):
 # a localized dialog and an Arabic message box, right to left. The pictures land in
-# OUT_DIR (build/screenshots) for a person to look at; this script only checks that each
+# OUT_DIR (build/screenshots) for a person to look at; this script checks that each
 # window came up Arabic and mirrored and that the picture is not blank.
 #   arabic_dialog_screenshot.sh TOOL_EXE WINE_RUN OUT_DIR
 set -euo pipefail
@@ -24,3 +24,6 @@ for mode in dialog messagebox; do
   rm -f "$ready" "$done_flag"
   [[ $status -eq 0 ]] || { echo "$mode: the window was not Arabic and right to left (exit $status)" >&2; exit 1; }
 done
+
+# A picture only helps when it shows what it must: read each for the texts its table lists.
+ocr_check "$out" "$(dirname "$0")/arabic_dialog_ocr.txt"

@@ -2,7 +2,7 @@
 # Takes screenshots of the real main window with the sample list, in English and Arabic,
 # at 96 DPI (the tests' own prefix) and at 144 DPI (a second prefix of its own, so the
 # shared one stays at 96 for every other test). The pictures land in OUT_DIR
-# (build/screenshots/main-{en,ar}-{96,144}.png) for a person to look at; this script only
+# (build/screenshots/main-{en,ar}-{96,144}.png) for a person to look at; this script
 # checks that each window came up in its language's direction with every row and that the
 # picture is not blank.
 #   main_window_screenshot.sh TOOL_EXE OUT_DIR BUILD_DIR WINE_PREFIX_SCRIPT
@@ -52,3 +52,6 @@ if [[ ! -e "$build/hidpi/dpi-144" ]]; then
 fi
 shoot en 144
 shoot ar 144
+
+# A picture only helps when it shows what it must: read each for the texts its table lists.
+ocr_check "$out" "$(dirname "$0")/main_window_ocr.txt"

@@ -3,7 +3,7 @@
 # running on four connections from the slow nginx location) and of the completion window,
 # in English and Arabic, into OUT_DIR (build/screenshots/progress-{en,ar}-{details,compact}.png
 # and complete-{en,ar}.png) for a person to look at. Each picture is the window's own
-# rectangle cut from the screen. This script only checks that the windows came up in their
+# rectangle cut from the screen. This script checks that the windows came up in their
 # language's direction and that no picture is blank.
 #   progress_window_screenshot.sh TOOL_EXE OUT_DIR
 set -euo pipefail
@@ -30,3 +30,6 @@ shoot() {  # language
 
 shoot en
 shoot ar
+
+# A picture only helps when it shows what it must: read each for the texts its table lists.
+ocr_check "$out" "$(dirname "$0")/progress_window_ocr.txt"

@@ -2,7 +2,7 @@
 # Takes screenshots of the Scheduler, New queue and the turn-off countdown of Vonu (the build
 # with the shutdown request's stand-in), in English and Arabic:
 # build/screenshots/queues-{en,ar}-{scheduler,newqueue,countdown}.png, for a person to look
-# at. This script only checks that each dialog came up in its language's direction
+# at. This script checks that each dialog came up in its language's direction
 # (queues_shot.exe says so) and that no picture is blank.
 #   queues_screenshot.sh TOOL_EXE OUT_DIR
 set -euo pipefail
@@ -14,3 +14,6 @@ mkdir -p "$out"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 shoot_dialog_steps "$tool" "$out" queues scheduler newqueue countdown
+
+# A picture only helps when it shows what it must: read each for the texts its table lists.
+ocr_check "$out" "$(dirname "$0")/queues_ocr.txt"

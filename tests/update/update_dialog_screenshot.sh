@@ -2,7 +2,7 @@
 # Takes screenshots of the real update dialog (the offer, a download running, after Cancel),
 # in English and Arabic, into OUT_DIR (build/screenshots/update-{en,ar}-{offer,downloading,
 # cancelled}.png) for a person to look at. Each picture is the dialog's own rectangle cut
-# from the screen. This script only checks that the dialog came up in its language's
+# from the screen. This script checks that the dialog came up in its language's
 # direction and that no picture is blank.
 #   update_dialog_screenshot.sh TOOL_EXE OUT_DIR
 set -euo pipefail
@@ -29,3 +29,6 @@ shoot() {  # language
 
 shoot en
 shoot ar
+
+# A picture only helps when it shows what it must: read each for the texts its table lists.
+ocr_check "$out" "$(dirname "$0")/update_dialog_ocr.txt"
