@@ -90,7 +90,9 @@ std::wstring DateText(int64_t fileTime) {
     if (!GetDateFormatEx(locale, 0, &time, arabic ? L"d MMMM yyyy" : L"MMM dd yyyy", date, 64, nullptr))
         return {};
     if (!GetTimeFormatEx(locale, TIME_NOSECONDS, &time, L"hh:mm tt", clock, 64)) return {};
-    return FormatText(L"%s  %s", date, clock);
+    // Lists draw their cells in a left-to-right paragraph even when mirrored: without the
+    // mark the leading day stands apart at the far end ("ديسمبر 2026 09:30 ص ... 1").
+    return FormatText(arabic ? L"\u200F%s  %s" : L"%s  %s", date, clock);
 }
 
 double PercentDone(const DownloadSnapshot& d) {

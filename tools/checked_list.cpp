@@ -16,8 +16,8 @@ bool IsTickedState(UINT state) { return (state & LVIS_STATEIMAGEMASK) == INDEXTO
 
 void CheckedList::Attach(HWND list) {
     list_ = list;
-    ListView_SetExtendedListViewStyle(
-        list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | ListDoubleBufferStyle(list));
+    ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
+    MakeListFlickerFree(list);
     SetWindowTheme(list, L"Explorer", nullptr);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;

@@ -38,8 +38,8 @@ bool DownloadList::Create(HWND parent, HINSTANCE instance, HFONT font) {
                             0, 0, 0, 0, parent, nullptr, instance, nullptr);
     if (!list_) return false;
     SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    ListView_SetExtendedListViewStyle(
-        list_, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP | ListDoubleBufferStyle(list_));
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
+    MakeListFlickerFree(list_);
     SetWindowTheme(list_, L"Explorer", nullptr);
     SHFILEINFOW info{};
     auto icons = reinterpret_cast<HIMAGELIST>(

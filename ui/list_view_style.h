@@ -1,4 +1,4 @@
-// Extended styles for the program's report-view lists that depend on the window's direction.
+// Flicker-free painting for the program's report-view lists, in either reading direction.
 // User-interface thread; call once the list exists inside its (possibly mirrored) parent.
 #pragma once
 
@@ -6,13 +6,13 @@
 
 namespace vonu {
 
-// LVS_EX_DOUBLEBUFFER for a list in a left-to-right window, 0 for one in a mirrored window.
-// Wine's list view paints its double buffer into a memory DC that does not take the mirrored
-// layout and copies it to the window with a BitBlt that mirrors the bitmap (measured: the
-// compatible DC's layout is 0, and a plain BitBlt into a LAYOUT_RTL DC flips the picture), so
-// every glyph of every row reads mirrored. Windows' buffered paint keeps the target's layout,
-// but a list without the buffer paints correctly on both; it only repaints the rows a refresh
-// invalidated, so going without the buffer costs little flicker.
-DWORD ListDoubleBufferStyle(HWND list);
+// Left to right: the list view's own double buffer (LVS_EX_DOUBLEBUFFER). Mirrored: a buffer
+// of its own instead, a memory DC given the window DC's layout, installed as a subclass that
+// lives as long as the list. The list view's own buffer cannot be used there: under Wine it
+// paints into a memory DC without the mirrored layout and copies it with a BitBlt that
+// mirrors the bitmap (measured: the compatible DC's layout is 0, and a plain BitBlt from it
+// into a LAYOUT_RTL DC flips the picture), so every glyph of every row reads mirrored.
+// Between two DCs of the same layout the copy is one to one.
+void MakeListFlickerFree(HWND list);
 
 }  // namespace vonu

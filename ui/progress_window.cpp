@@ -129,8 +129,8 @@ void AddColumns(HWND list) {
     };
     const Column columns[] = {
         {L"N.", 40, LVCFMT_LEFT}, {L"Downloaded", 110, LVCFMT_RIGHT}, {L"Info", 260, LVCFMT_LEFT}};
-    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER,
-                 LVS_EX_FULLROWSELECT | ListDoubleBufferStyle(list));
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    MakeListFlickerFree(list);
     int index = 0;
     for (const Column& c : columns) {
         LVCOLUMNW column{};

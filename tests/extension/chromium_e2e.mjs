@@ -13,7 +13,8 @@
 // with a host that exits without a reply, the browser keeps its download; the video button
 // over a blob-sourced video sends the page's HLS playlist with the page title as the name,
 // and the context-menu entry sends its link; the popup shows the status in English and in
-// Arabic (screenshots in BUILD/screenshots). Chromium is ended by playwright (by its process
+// Arabic (screenshots in BUILD/screenshots, read by the OCR check against
+// tests/extension/extension_popup_ocr.txt). Chromium is ended by playwright (by its process
 // id) in every case, also when the time limit strikes.
 import { chromium } from "playwright-core";
 import { spawnSync } from "node:child_process";
@@ -300,6 +301,12 @@ document.getElementById("player").src = URL.createObjectURL(new MediaSource());
       await page.screenshot({ path: path.join(this.shots, `extension-popup-${lang}.png`), fullPage: true });
     }
     await page.close();
+    // The pictures read themselves: the popup's texts in each language, as a person reads them.
+    const ocr = spawnSync("python3", [path.join(this.source, "tests", "support", "ocr_check.py"), this.shots,
+                                      path.join(this.source, "tests", "extension", "extension_popup_ocr.txt")],
+                          { encoding: "utf8" });
+    process.stdout.write(ocr.stdout + ocr.stderr);
+    check(ocr.status === 0, "the popup's pictures show their texts in English and Arabic");
   }
 
   async run() {

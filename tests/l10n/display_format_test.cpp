@@ -226,8 +226,8 @@ TEST(DateText, BothLocales) {
         EXPECT_EQ(DateText(-5), L"");
     }
     LanguageScope arabic(true);
-    EXPECT_EQ(DateText(afternoon), L"5 مارس 2026  02:07 م") << Show(DateText(afternoon));
-    EXPECT_EQ(DateText(morning), L"25 ديسمبر 2026  09:30 ص") << Show(DateText(morning));
+    EXPECT_EQ(DateText(afternoon), L"\u200F5 مارس 2026  02:07 م") << Show(DateText(afternoon));
+    EXPECT_EQ(DateText(morning), L"\u200F25 ديسمبر 2026  09:30 ص") << Show(DateText(morning));
     EXPECT_EQ(DateText(0), L"");
 }
 

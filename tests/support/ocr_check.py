@@ -19,9 +19,9 @@ missed with what the engine read, and exits 1.
 
 The pictures are scaled up and turned grey before reading (the interface's 8-9 point text
 is too small for the engine as it stands). Texts are compared loosely: case, blanks, Arabic
-diacritics and letter forms that the engine mixes up do not count, and a few characters
-of a long text may be misread. A mirrored glyph is nothing like its letter, so a row drawn
-mirrored still fails.
+diacritics, letter forms and a decimal comma for a point that the engine mixes up do not
+count, and a few characters of a long text may be misread. A mirrored glyph is nothing like
+its letter, so a row drawn mirrored still fails.
 """
 import os
 import re
@@ -32,13 +32,17 @@ import unicodedata
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-# Arabic letter forms and marks that the engine reads inconsistently, folded to one.
-ARABIC_FOLDS = str.maketrans({"أ": "ا", "إ": "ا", "آ": "ا", "ٱ": "ا", "ى": "ي", "ئ": "ي",
-                              "ؤ": "و", "ة": "ه", "ڤ": "ق", "ـ": None, "ء": None})
+# Arabic letter forms, marks and a punctuation mark that the engine reads inconsistently,
+# folded to one.
+READING_FOLDS = str.maketrans({"أ": "ا", "إ": "ا", "آ": "ا", "ٱ": "ا", "ى": "ي", "ئ": "ي",
+                               "ؤ": "و", "ة": "ه", "ڤ": "ق", "ـ": None, "ء": None,
+                               # Small print's decimal point: read as a comma as often as not
+                               # beside Arabic text ("256,00" for "256.00").
+                               ",": "."})
 
 
 def normalized(text):
-    text = unicodedata.normalize("NFKC", text).lower().translate(ARABIC_FOLDS)
+    text = unicodedata.normalize("NFKC", text).lower().translate(READING_FOLDS)
     text = "".join(c for c in text if not unicodedata.category(c).startswith("M"))
     return re.sub(r"\s+", "", text)
 
