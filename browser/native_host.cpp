@@ -26,8 +26,13 @@ std::string PingLanguage() {
     return ChooseArabicInterface(choice, GetUserDefaultUILanguage()) ? "ar" : "en";
 }
 
+// The running program's main window: one that carries the property and whose process runs
+// this very program file. A window another program made to look like it would be handed the
+// address and the browser's cookies; it counts as no program running.
+HWND FindOwnMainWindow() { return FindMainWindowOf(UncutProgramPath()); }
+
 std::string PingReply() {
-    const bool running = FindMainWindow() != nullptr;
+    const bool running = FindOwnMainWindow() != nullptr;
     return std::string("{\"ok\":true,\"running\":") + (running ? "true" : "false") + ",\"lang\":\"" +
            PingLanguage() + "\"}";
 }
@@ -65,7 +70,7 @@ HWND StartMainProgram() {
     if (self.empty()) return nullptr;
     if (!StartProgram(self.substr(0, self.rfind(L'\\') + 1) + L"Vonu.exe")) return nullptr;
     for (int poll = 0; poll < kWindowPolls; ++poll) {
-        if (HWND window = FindMainWindow()) {
+        if (HWND window = FindOwnMainWindow()) {
             Sleep(kSettleMs);
             return window;
         }
@@ -94,7 +99,7 @@ std::string HandOverReply(std::string_view request) {
     h.fileName = JsonStringField(request, "filename");
     h.referrer = JsonStringField(request, "referrer");
     const std::wstring record = HandOverRecordText(h);
-    HWND window = FindMainWindow();
+    HWND window = FindOwnMainWindow();
     if (!window) window = StartMainProgram();
     if (!window) return kDidNotStart;
     return SendHandOver(window, record) ? kHandOverAccepted : kDidNotAnswer;
