@@ -13,7 +13,8 @@
 // with a host that exits without a reply, the browser keeps its download; the video button
 // over a blob-sourced video sends the page's HLS playlist with the page title as the name,
 // and the context-menu entry sends its link; the popup shows the status in English and in
-// Arabic (screenshots in BUILD/screenshots). Chromium is ended by playwright (by its process
+// Arabic (screenshots in BUILD/screenshots), and its page may not send the video button's
+// message. Chromium is ended by playwright (by its process
 // id) in every case, also when the time limit strikes.
 import { chromium } from "playwright-core";
 import { spawnSync } from "node:child_process";
@@ -299,6 +300,12 @@ document.getElementById("player").src = URL.createObjectURL(new MediaSource());
       await sleep(300);  // the status dot's colour fades in
       await page.screenshot({ path: path.join(this.shots, `extension-popup-${lang}.png`), fullPage: true });
     }
+    // The popup's page may ping (above) but not press the video button, which only a content
+    // script in a web page may: the service worker does not answer it.
+    const pressed = await page.evaluate(() => chrome.runtime.sendMessage({ type: "videoButton",
+      src: "http://127.0.0.1:9/from-the-popup.mp4", page: location.href, title: "popup" })
+      .then((reply) => JSON.stringify(reply), (e) => "refused: " + e.message));
+    check(pressed === undefined || pressed.startsWith("refused"), `the popup's videoButton message is refused: ${pressed}`);
     await page.close();
   }
 
