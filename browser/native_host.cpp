@@ -20,10 +20,7 @@ std::string PingLanguage() {
     const DWORD n = ExpandEnvironmentStringsW(L"%APPDATA%\\Vonu\\settings.ini", path, MAX_PATH * 2);
     wchar_t value[8] = {};
     if (n > 0 && n <= MAX_PATH * 2) GetPrivateProfileStringW(L"Main", L"Language", L"", value, 8, path);
-    const std::wstring setting = value;
-    // Only an exact "ar" is Arabic; an empty value follows the user's Windows language.
-    const std::wstring choice = setting.empty() ? L"" : setting == L"ar" ? L"ar" : L"en";
-    return ChooseArabicInterface(choice, GetUserDefaultUILanguage()) ? "ar" : "en";
+    return StoredLanguageIsArabic(value, GetUserDefaultUILanguage()) ? "ar" : "en";
 }
 
 // The running program's main window: one that carries the property and whose process runs
