@@ -101,15 +101,18 @@ bool StartUp(HINSTANCE instance, const wchar_t* commandLine, AppSession& session
 }
 
 void ExitApp(AppSession& session) {
+    // A "/restart" instance waits on the mutex itself: release it, then close it. First of
+    // all, since the list is saved and the window gone by now: what follows only joins
+    // threads that read the network (a crawl's read can last until its time-out), and a
+    // restart after a language change or an update must not wait behind them.
+    if (session.instanceMutex) ReleaseMutex(session.instanceMutex.get());
+    session.instanceMutex.reset();
     EndUpdateCheck();    // its thread uses the manager and the HTTP session
     EndCrawls(Manager());  // so do the site grabber's
     CloseHttpSession();  // every download's threads have ended by now
     session.gdiplus.End();
     session.ole.End();
     session.com.End();
-    // A "/restart" instance waits on the mutex itself: release it, then close it.
-    if (session.instanceMutex) ReleaseMutex(session.instanceMutex.get());
-    session.instanceMutex.reset();
 }
 
 }  // namespace vonu

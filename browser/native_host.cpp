@@ -20,14 +20,16 @@ std::string PingLanguage() {
     const DWORD n = ExpandEnvironmentStringsW(L"%APPDATA%\\Vonu\\settings.ini", path, MAX_PATH * 2);
     wchar_t value[8] = {};
     if (n > 0 && n <= MAX_PATH * 2) GetPrivateProfileStringW(L"Main", L"Language", L"", value, 8, path);
-    const std::wstring setting = value;
-    // Only an exact "ar" is Arabic; an empty value follows the user's Windows language.
-    const std::wstring choice = setting.empty() ? L"" : setting == L"ar" ? L"ar" : L"en";
-    return ChooseArabicInterface(choice, GetUserDefaultUILanguage()) ? "ar" : "en";
+    return StoredLanguageIsArabic(value, GetUserDefaultUILanguage()) ? "ar" : "en";
 }
 
+// The running program's main window: one that carries the property and whose process runs
+// this very program file. A window another program made to look like it would be handed the
+// address and the browser's cookies; it counts as no program running.
+HWND FindOwnMainWindow() { return FindMainWindowOf(UncutProgramPath()); }
+
 std::string PingReply() {
-    const bool running = FindMainWindow() != nullptr;
+    const bool running = FindOwnMainWindow() != nullptr;
     return std::string("{\"ok\":true,\"running\":") + (running ? "true" : "false") + ",\"lang\":\"" +
            PingLanguage() + "\"}";
 }
@@ -65,7 +67,7 @@ HWND StartMainProgram() {
     if (self.empty()) return nullptr;
     if (!StartProgram(self.substr(0, self.rfind(L'\\') + 1) + L"Vonu.exe")) return nullptr;
     for (int poll = 0; poll < kWindowPolls; ++poll) {
-        if (HWND window = FindMainWindow()) {
+        if (HWND window = FindOwnMainWindow()) {
             Sleep(kSettleMs);
             return window;
         }
@@ -94,7 +96,7 @@ std::string HandOverReply(std::string_view request) {
     h.fileName = JsonStringField(request, "filename");
     h.referrer = JsonStringField(request, "referrer");
     const std::wstring record = HandOverRecordText(h);
-    HWND window = FindMainWindow();
+    HWND window = FindOwnMainWindow();
     if (!window) window = StartMainProgram();
     if (!window) return kDidNotStart;
     return SendHandOver(window, record) ? kHandOverAccepted : kDidNotAnswer;

@@ -2,7 +2,9 @@
 // its command line): one request in from standard input, at most one reply out, then the
 // process ends. A ping says whether the main window runs and which language the interface
 // uses; a hand-over passes one download to the main window (ui/hand_over_record.h),
-// starting the program with "/tray" when none runs.
+// starting the program with "/tray" when none runs. Only a main window whose process runs
+// this same program file counts: a look-alike window of another program is treated as no
+// program running (ui/main_window_search.h).
 //
 // The host opens no window, takes no single-instance lock, loads no setting but the
 // language and never creates the data folder. Several hosts may run at once; they share

@@ -13,6 +13,11 @@ bool ChooseArabicInterface(const std::wstring& languageSetting, LANGID userUiLan
     return PRIMARYLANGID(userUiLanguage) == LANG_ARABIC;
 }
 
+bool StoredLanguageIsArabic(const std::wstring& stored, LANGID userUiLanguage) {
+    if (stored.empty()) return ChooseArabicInterface(stored, userUiLanguage);
+    return stored == L"ar";
+}
+
 bool IsArabicInterface() { return g_arabic.load(std::memory_order_relaxed); }
 void SetArabicInterface(bool arabic) { g_arabic.store(arabic, std::memory_order_relaxed); }
 

@@ -169,6 +169,8 @@ constexpr TranslationPair kTable[] = {
     {L"Language", L"اللغة"},
     {L"Restart Vonu to use the new language. Restart now?",
      L"أعد تشغيل ڤونو لاستخدام اللغة الجديدة. هل تريد إعادة التشغيل الآن؟"},
+    {L"Vonu could not start again. Close Vonu, then start it to use the new language.",
+     L"تعذر تشغيل ڤونو من جديد. أغلق ڤونو ثم شغّله لاستخدام اللغة الجديدة."},
     {L"Proxy", L"الوكيل"},
     {L"Use the Windows proxy settings", L"استخدام إعدادات الوكيل في ويندوز"},
     {L"Connect directly, without a proxy", L"الاتصال مباشرة، بدون وكيل"},

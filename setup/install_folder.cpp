@@ -19,6 +19,9 @@ constexpr wchar_t kBadCharacter[] = L"A folder name cannot contain \" < > | * ? 
 constexpr wchar_t kBadName[] = L"A folder name cannot be a device name such as CON or NUL, or end with a dot or a space.";
 constexpr wchar_t kTooLong[] = L"This path is too long for Vonu's files. Choose a shorter one.";
 constexpr wchar_t kFileInTheWay[] = L"A file of this name is in the way. Choose another folder.";
+constexpr wchar_t kWindowsFolder[] = L"Vonu cannot be installed in the Windows folder. Choose another folder.";
+constexpr wchar_t kSharedFolder[] =
+    L"This folder is shared with other programs or files. Choose a folder of Vonu's own, such as one inside it.";
 
 bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
@@ -47,7 +50,47 @@ size_t RootLength(const std::wstring& path) {
     return 0;
 }
 
+std::wstring WithoutTrailingBackslash(std::wstring path) {
+    while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+    return path;
+}
+
+// Why a full path is a folder of the system rather than one to install into: the Windows
+// folder and everything in it (whose files the uninstaller would later delete by name), and
+// the folders that programs or the user's own files share, the folder itself only (a folder
+// of Vonu's own inside one is what they are for). Empty for any other folder. Short (8.3)
+// names are compared in their long form when the folder exists.
+std::wstring SystemFolderReason(const std::wstring& folder) {
+    std::vector<std::wstring> forms{folder};
+    wchar_t longer[MAX_PATH];
+    const DWORD n = GetLongPathNameW(folder.c_str(), longer, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) forms.push_back(WithoutTrailingBackslash(std::wstring(longer, n)));
+    const std::wstring windows = WithoutTrailingBackslash(KnownFolderPath(FOLDERID_Windows));
+    for (const std::wstring& f : forms)
+        if (!windows.empty() && (EqualsNoCase(f, windows) || PathIsInFolder(f, windows))) return kWindowsFolder;
+    std::vector<std::wstring> shared{UserProgramsFolder()};
+    for (const GUID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64,
+                           &FOLDERID_ProgramData, &FOLDERID_Profile})
+        shared.push_back(KnownFolderPath(*id));
+    for (const std::wstring& root : shared) {
+        const std::wstring plain = WithoutTrailingBackslash(root);
+        if (plain.empty()) continue;
+        for (const std::wstring& f : forms)
+            if (EqualsNoCase(f, plain)) return kSharedFolder;
+    }
+    return {};
+}
+
 }  // namespace
+
+std::wstring UserProgramsFolder() {
+    // The per-user program files folder is LocalAppData\Programs; a system that cannot name it
+    // (Wine has no such known folder) gets that same place, never a path without a drive.
+    const std::wstring programs = KnownFolderPath(FOLDERID_UserProgramFiles);
+    if (!programs.empty()) return programs;
+    const std::wstring local = KnownFolderPath(FOLDERID_LocalAppData);
+    return local.empty() ? std::wstring() : local + L"\\Programs";
+}
 
 std::wstring RegistryText(HKEY root, const wchar_t* key, const wchar_t* name) {
     wchar_t buffer[1024] = {};
@@ -63,14 +106,7 @@ std::wstring RecordedInstallFolder() { return RegistryText(HKEY_CURRENT_USER, kU
 std::wstring DefaultInstallFolder() {
     const std::wstring recorded = RecordedInstallFolder();
     if (!recorded.empty()) return recorded;
-    // The per-user program files folder is LocalAppData\Programs; a system that cannot name it
-    // (Wine has no such known folder) gets that same place, never a path without a drive.
-    std::wstring programs = KnownFolderPath(FOLDERID_UserProgramFiles);
-    if (programs.empty()) {
-        const std::wstring local = KnownFolderPath(FOLDERID_LocalAppData);
-        if (!local.empty()) programs = local + L"\\Programs";
-    }
-    return programs + L"\\Vonu";
+    return UserProgramsFolder() + L"\\Vonu";
 }
 
 FolderCheck CheckInstallFolder(const std::wstring& typed, size_t longestName) {
@@ -105,6 +141,7 @@ FolderCheck CheckInstallFolder(const std::wstring& typed, size_t longestName) {
     while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
     // ".." may have climbed to the root itself: that is no folder of its own.
     if (RootLength(folder) == 0 || RootLength(folder) >= folder.size()) return {false, {}, kNotFull};
+    if (std::wstring reason = SystemFolderReason(folder); !reason.empty()) return {false, {}, reason};
     if (folder.size() + 1 + longestName >= MAX_PATH) return {false, {}, kTooLong};
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))

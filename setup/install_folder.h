@@ -14,6 +14,8 @@ namespace vonu {
 
 // The previous installation's "InstallLocation", else the per-user program files + "\Vonu".
 std::wstring DefaultInstallFolder();
+// The per-user program files folder (LocalAppData\Programs where the system names none).
+std::wstring UserProgramsFolder();
 // A string value as stored (REG_SZ or REG_EXPAND_SZ, up to 1,023 characters); empty when
 // there is none.
 std::wstring RegistryText(HKEY root, const wchar_t* key, const wchar_t* name);
@@ -32,7 +34,9 @@ struct FolderCheck {
 // component that is a device name or ends in a dot or a space, not an existing file, and
 // short enough that `longestName` (the longest file to be written, relative to the folder,
 // temporary suffix included) fits below MAX_PATH. Trailing backslashes and spaces are
-// dropped, "." and ".." resolved.
+// dropped, "." and ".." resolved. Never the Windows folder or anything in it, nor the roots
+// of the program files folders (for all users, 32- and 64-bit, and per user), ProgramData or
+// the user's profile folder: each is refused with its sentence.
 FolderCheck CheckInstallFolder(const std::wstring& typed, size_t longestName);
 
 // The Browse rule: `chosen` + "\Vonu" unless its last component already is "Vonu" (any case).

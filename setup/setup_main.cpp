@@ -53,7 +53,7 @@ int Run(HINSTANCE instance) {
         wchar_t language[16] = {};
         const std::wstring settings = KnownFolderPath(FOLDERID_RoamingAppData) + L"\\Vonu\\settings.ini";
         GetPrivateProfileStringW(L"Main", L"Language", L"", language, 16, settings.c_str());
-        if (language[0]) SetArabicInterface(std::wstring(language) == L"ar");
+        SetArabicInterface(StoredLanguageIsArabic(language, GetUserDefaultUILanguage()));
         if (!ChooseSetupLanguage(instance)) return 1;
     }
     return RunWizard(instance, start);

@@ -87,6 +87,12 @@ const Row kRows[] = {
      L"هذا المسار أطول من أن يتسع لملفات ڤونو. اختر مسارًا أقصر."},
     {L"A file of this name is in the way. Choose another folder.",
      L"يوجد ملف بهذا الاسم في المكان نفسه. اختر مجلدًا آخر."},
+    {L"Vonu cannot be installed in the Windows folder. Choose another folder.",
+     L"لا يمكن تثبيت ڤونو في مجلد ويندوز. اختر مجلدًا آخر."},
+    {L"This folder is shared with other programs or files. Choose a folder of Vonu's own, such as one inside it.",
+     L"هذا المجلد مشترك مع برامج أو ملفات أخرى. اختر مجلدًا خاصًا بڤونو، مثل مجلد بداخله."},
+    {L"This folder already holds files that are not Vonu's:\r\n%s\r\n\r\nInstall Vonu here anyway?",
+     L"يحتوي هذا المجلد على ملفات ليست من ڤونو:\r\n%s\r\n\r\nهل تريد تثبيت ڤونو هنا رغم ذلك؟"},
     {L"Vonu is not installed for this user.", L"ڤونو غير مثبّت لهذا المستخدم."},
 };
 

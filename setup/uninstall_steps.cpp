@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <unordered_set>
+
 #include "browser/host_manifests.h"
 #include "model/run_entry.h"
 #include "model/text_case.h"
@@ -17,25 +19,59 @@ void DeleteQuietly(const std::wstring& path) {
     DeleteFileW(path.c_str());
 }
 
-// A file with its leftovers from an interrupted installation.
-void DeleteInstalled(const std::wstring& path) {
-    DeleteQuietly(path);
-    DeleteQuietly(path + L".new");
-    DeleteQuietly(path + L".old");
-}
-
 }  // namespace
 
-void RemoveProgramFiles(const std::wstring& folder, const std::vector<std::wstring>& installed) {
-    for (const std::wstring& name : installed) DeleteInstalled(folder + L"\\" + name);
-    DeleteInstalled(folder + L"\\" + kUninstallerName);
-    DeleteQuietly(folder + L"\\Vonu.old.exe");
+std::vector<std::wstring> InstallationFileNames(const std::vector<std::wstring>& installed) {
+    std::vector<std::wstring> names;
+    // A file with its leftovers from an interrupted installation.
+    auto withLeftovers = [&](const std::wstring& name) {
+        for (const wchar_t* suffix : {L"", L".new", L".old"}) names.push_back(name + suffix);
+    };
+    for (const std::wstring& name : installed) withLeftovers(name);
+    withLeftovers(kUninstallerName);
+    names.push_back(L"Vonu.old.exe");
     for (const wchar_t* manifest : {kChromiumManifestFile, kFirefoxManifestFile}) {
-        DeleteQuietly(folder + L"\\" + manifest);
-        DeleteQuietly(folder + L"\\" + manifest + L".tmp");
+        names.push_back(manifest);
+        names.push_back(std::wstring(manifest) + L".tmp");
     }
+    return names;
+}
+
+void RemoveProgramFiles(const std::wstring& folder, const std::vector<std::wstring>& installed) {
+    for (const std::wstring& name : InstallationFileNames(installed)) DeleteQuietly(folder + L"\\" + name);
     for (const std::wstring& sub : SubfoldersOf(installed)) RemoveDirectoryW((folder + L"\\" + sub).c_str());
     RemoveDirectoryW(folder.c_str());
+}
+
+std::vector<std::wstring> ForeignFiles(const std::wstring& folder, const std::vector<std::wstring>& installed,
+                                       size_t most) {
+    std::unordered_set<std::wstring> own;
+    for (const std::wstring& name : InstallationFileNames(installed)) own.insert(LowerCase(name));
+    std::vector<std::wstring> foreign;
+    std::vector<std::wstring> pending{L""};  // folders still to walk, relative to `folder`
+    size_t looked = 0;
+    while (!pending.empty() && foreign.size() < most && looked < kForeignScanEntries) {
+        const std::wstring sub = std::move(pending.back());
+        pending.pop_back();
+        const std::wstring prefix = sub.empty() ? L"" : sub + L"\\";
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileExW((folder + L"\\" + prefix + L"*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            ++looked;
+            const std::wstring relative = prefix + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) pending.push_back(relative);
+            } else if (!own.count(LowerCase(relative))) {
+                foreign.push_back(relative);
+            }
+        } while (foreign.size() < most && looked < kForeignScanEntries && FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return foreign;
 }
 
 void RemoveRegistration(const std::wstring& folder) {

@@ -15,6 +15,18 @@ namespace vonu {
 // and the install folder itself, each only when empty.
 void RemoveProgramFiles(const std::wstring& folder, const std::vector<std::wstring>& installed);
 
+// Every file name, relative to the folder, that RemoveProgramFiles removes: the files that
+// belong to an installation of Vonu.
+std::vector<std::wstring> InstallationFileNames(const std::vector<std::wstring>& installed);
+
+// Up to `most` files in `folder` (at any depth, relative to it, in the order the folder is
+// walked) that do not belong to an installation of Vonu with these installed files. The walk
+// looks at no more than kForeignScanEntries entries and follows no links; a folder that
+// cannot be read holds nothing.
+inline constexpr size_t kForeignScanEntries = 20000;
+std::vector<std::wstring> ForeignFiles(const std::wstring& folder, const std::vector<std::wstring>& installed,
+                                       size_t most);
+
 // The Run value, the five host keys (with subkeys) and the uninstall entry, each only where
 // it points into `folder`.
 void RemoveRegistration(const std::wstring& folder);

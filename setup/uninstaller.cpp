@@ -112,7 +112,7 @@ int RunUninstaller(HINSTANCE instance, const SetupCommandLine& line) {
 
     wchar_t language[16] = {};
     GetPrivateProfileStringW(L"Main", L"Language", L"", language, 16, (data + L"\\settings.ini").c_str());
-    SetArabicInterface(ChooseArabicInterface(language, GetUserDefaultUILanguage()));
+    SetArabicInterface(StoredLanguageIsArabic(language, GetUserDefaultUILanguage()));
 
     if (folder.empty()) {
         ShowSetupMessage(nullptr, L"Vonu is not installed for this user.", MB_OK | MB_ICONINFORMATION);

@@ -25,6 +25,7 @@
 #include "setup/setup_resource.h"
 #include "setup/setup_texts.h"
 #include "setup/setup_ui.h"
+#include "setup/uninstall_steps.h"
 
 namespace vonu {
 namespace {
@@ -238,6 +239,23 @@ bool TakeFolderAndOptions(bool tell) {
     return false;
 }
 
+// A folder that already holds files setup did not carry (another program's, the user's) is
+// taken only when the user says so, having seen the first few of them: installing writes
+// Vonu's files over same-named ones, and the uninstaller later deletes those names.
+bool ForeignFilesAccepted() {
+    Wizard& w = *g_wizard;
+    constexpr size_t kNamed = 3;
+    const std::vector<std::wstring> foreign = ForeignFiles(w.folder, CarriedNames(), kNamed + 1);
+    if (foreign.empty()) return true;
+    std::wstring names;
+    for (size_t i = 0; i < foreign.size() && i < kNamed; ++i) names += (i ? L"\r\n" : L"") + foreign[i];
+    if (foreign.size() > kNamed) names += L"\r\n...";
+    const std::wstring text = FillIn(
+        SetupText(L"This folder already holds files that are not Vonu's:\r\n%s\r\n\r\nInstall Vonu here anyway?"),
+        names);
+    return ShowSetupMessage(w.frame, text.c_str(), MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 // --- Installing ------------------------------------------------------------------------------
 
 void InstallThread(InstallPart part) {
@@ -372,7 +390,7 @@ void OnNext() {
             if (Checked(kLicense, IDC_LICENSE_ACCEPT)) ShowPage(kFolder);
             break;
         case kFolder:
-            if (TakeFolderAndOptions(true)) ShowPage(kOptions);
+            if (TakeFolderAndOptions(true) && ForeignFilesAccepted()) ShowPage(kOptions);
             break;
         case kOptions:
             OnInstallClicked();

@@ -27,9 +27,6 @@ bool IsPage(const std::wstring& contentType, std::string_view body) {
     return contentType.empty() && body.find('<') != std::string_view::npos;
 }
 
-void ReplaceAmpersands(std::wstring& link) {
-    for (size_t at; (at = link.find(L"&amp;")) != std::wstring::npos;) link.erase(at + 1, 4);
-}
 
 // The crawl threads of this run of the program, with the state each works on, so exit can
 // stop and join them. Finished ones are joined when the next crawl starts.
@@ -98,9 +95,23 @@ std::set<std::wstring> WantedTypes(std::wstring_view typed) {
     return types;
 }
 
+std::wstring UndoAmpersandEntities(std::wstring_view link) {
+    // Undoing "&amp;" again and again until none is left turns an "&" followed by any
+    // number of "amp;" into that one "&", and touches nothing else: one forward pass does it,
+    // so a page's multi-megabyte "&amp;amp;..." link costs its length.
+    constexpr std::wstring_view kAmp = L"amp;";
+    std::wstring out;
+    out.reserve(link.size());
+    for (size_t i = 0; i < link.size();) {
+        out += link[i];
+        if (link[i++] != L'&') continue;
+        while (link.substr(i, kAmp.size()) == kAmp) i += kAmp.size();
+    }
+    return out;
+}
+
 std::wstring LinkAddress(const std::wstring& base, std::string_view value) {
-    std::wstring link = Utf8ToWide(CleanLinkValue(value));
-    ReplaceAmpersands(link);
+    const std::wstring link = UndoAmpersandEntities(Utf8ToWide(CleanLinkValue(value)));
     for (const wchar_t* refused : {L"javascript:", L"mailto:", L"data:", L"tel:"})
         if (StartsWithNoCase(link, refused)) return {};
     if (link.empty()) return {};
@@ -132,6 +143,7 @@ void RunCrawl(DownloadManager& m, SearchState& state, const CrawlRequest& reques
             std::lock_guard guard(state.lock);
             ++state.pages;
         }
+        if (state.stop) break;  // a page that arrived just as Stop came is not looked at
         if (!IsPage(contentType, body)) continue;
         const std::wstring base = finalAddress.empty() ? page : finalAddress;
         ScanPageLinks(body, [&](std::string_view value) {

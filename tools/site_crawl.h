@@ -60,6 +60,9 @@ std::wstring ExtensionOf(std::wstring_view address);
 // The types as typed: "," and "." count as spaces; distinct lower-case words.
 std::set<std::wstring> WantedTypes(std::wstring_view typed);
 
+// "&amp;" undone again and again until none is left ("&amp;amp;" gives "&"), in one pass.
+std::wstring UndoAmpersandEntities(std::wstring_view link);
+
 // A link value found in a page, made an address to look at: "&amp;" undone (repeatedly),
 // script, mail, data and telephone links refused (empty), resolved against the base; empty
 // unless it is then an http or https address.

@@ -45,6 +45,7 @@ namespace vonu {
 namespace {
 
 constexpr wchar_t kTitle[] = L"Vonu Download Manager";
+constexpr wchar_t kCouldNotRestart[] = L"Vonu could not start again. Close Vonu, then start it to use the new language.";
 
 using Handler = void (*)(MainWindow&);
 using Rule = bool (*)(const MainWindow&);
@@ -169,7 +170,12 @@ void OpenOptions(MainWindow& w, OptionsPage page) {
     const HWND window = w.window;
     const OptionsOutcome outcome = ShowOptions(window, w.dataFolder, page);
     if (!outcome.restartNow || !MainWindowStillOpen(window, w)) return;
-    if (StartProgramAgain()) CloseForExit(w);
+    if (StartProgramAgain()) {
+        CloseForExit(w);
+        return;
+    }
+    // Nothing started: this instance stays, and says so instead of ignoring the "Yes".
+    ShowMessageBox(w.window, kCouldNotRestart, kTitle, MB_OK | MB_ICONWARNING);
 }
 
 void Options(MainWindow& w) { OpenOptions(w, OptionsPage::Connection); }

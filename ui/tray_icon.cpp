@@ -35,7 +35,9 @@ bool AddTrayIcon(HWND owner, HICON icon) {
     data.uCallbackMessage = kTrayMessage;
     data.hIcon = icon;
     CopyCut(data.szTip, Translate(L"Vonu Download Manager"), 127);
-    if (!Shell_NotifyIconW(NIM_ADD, &data)) return false;
+    // After the taskbar is recreated the shell may still hold the icon, and adding it again
+    // fails: then it is there, and updating it makes it ours as it was meant to be.
+    if (!Shell_NotifyIconW(NIM_ADD, &data) && !Shell_NotifyIconW(NIM_MODIFY, &data)) return false;
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);
     return true;

@@ -25,7 +25,8 @@ struct TrayMenuGate {
     bool MayOpen(ULONGLONG now) const { return !open && (closedAt == 0 || now - closedAt >= kTrayMenuTwinMs); }
 };
 
-// Adds the icon with the tip "Vonu Download Manager"; true when the shell took it.
+// Adds the icon with the tip "Vonu Download Manager" (or, when the shell still holds it,
+// updates it so); true when the icon is there.
 bool AddTrayIcon(HWND owner, HICON icon);
 void SetTrayTip(HWND owner, const std::wstring& tip);  // cut to 127 characters
 void ShowTrayBalloon(HWND owner, const std::wstring& title, const std::wstring& text);

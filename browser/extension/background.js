@@ -148,8 +148,12 @@ const handlers = {
   grab: onGrab,
 };
 
+// This extension, to tell its own pages from the content scripts in web pages.
+const thisExtension = { id: chrome.runtime.id, origin: chrome.runtime.getURL("") };
+
 chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
-  const handler = message && handlers[message.type];
+  const type = message && message.type;
+  const handler = Object.hasOwn(handlers, type) && R.messageAllowed(type, sender, thisExtension) ? handlers[type] : undefined;
   if (!handler) return false;
   Promise.resolve()
     .then(() => handler(message, sender))

@@ -208,6 +208,24 @@
     }
   }
 
+  // Which of the extension's contexts may send which internal message. The popup's requests
+  // (ping, videos, grab) come only from the extension's own pages, whose address is at the
+  // extension's origin; the video button's request comes only from a content script, which
+  // runs in a tab's web page. A content script in a hostile page could otherwise read any
+  // tab's video list or hand any address to Vonu with any cookie store. The sender's fields
+  // are filled by the browser, not by the page. `self`: { id, origin } of this extension.
+  function messageAllowed(type, sender, self) {
+    if (!sender || !self || !self.id || sender.id !== self.id) return false;
+    const ownPage = typeof sender.url === "string" && typeof self.origin === "string" && self.origin !== "" &&
+      sender.url.startsWith(self.origin);
+    if (type === "ping" || type === "videos" || type === "grab") return ownPage;
+    if (type === "videoButton") {
+      const tab = sender.tab;
+      return !ownPage && tab !== null && typeof tab === "object" && Number.isInteger(tab.id) && tab.id >= 0;
+    }
+    return false;
+  }
+
   // Tasks run one after another, so a burst of downloads never starts several host processes
   // at once; a failing task does not stop the next. run() resolves with the task's result
   // (undefined when it failed).
@@ -248,7 +266,7 @@
     HOST_NAME, EXTS, REPLY_TIMEOUT_MS, isWebAddress, hostOf, isYouTubeHost, decodedPath, lastComponent, extensionOf,
     mimeIsCatchable, isFresh, isWanted, RecentAddresses, shouldCatch, cleanName, videoFileName,
     kindOfAddress, pickVideo, videoEntryFor, rememberVideo, cookieHeader, handOverRequest, isAccepted,
-    askHost, serialChain, formatSize, videoRowName, uiLanguage, downloadPageAddress,
+    askHost, messageAllowed, serialChain, formatSize, videoRowName, uiLanguage, downloadPageAddress,
   };
   if (typeof module === "object" && module.exports) module.exports = root.VonuRules;
 })(typeof globalThis !== "undefined" ? globalThis : this);

@@ -49,5 +49,26 @@ TEST(Language, SettingWinsOverTheUserInterfaceLanguage) {
     }
 }
 
+// Setup, the uninstaller and the host read the stored value themselves: only an empty one
+// follows Windows, and a value the program never writes reads as English.
+TEST(Language, StoredValueOutsideTheProgram) {
+    const LANGID arabicWindows = MAKELANGID(LANG_ARABIC, SUBLANG_ARABIC_EGYPT);
+    const LANGID englishWindows = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    struct Case {
+        const wchar_t* stored;
+        LANGID ui;
+        bool arabic;
+    } const cases[] = {
+        {L"ar", englishWindows, true},  {L"ar", arabicWindows, true},   {L"en", arabicWindows, false},
+        {L"", arabicWindows, true},     {L"", englishWindows, false},   {L"fr", arabicWindows, false},
+        {L"AR", arabicWindows, false},  {L"ar ", arabicWindows, false}, {L"fr", englishWindows, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored '" << std::string(c.stored, c.stored + wcslen(c.stored))
+                                        << "' ui " << c.ui);
+        EXPECT_EQ(StoredLanguageIsArabic(c.stored, c.ui), c.arabic);
+    }
+}
+
 }  // namespace
 }  // namespace vonu

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "ui/resource.h"
 #include "model/data_folder.h"
@@ -127,6 +128,39 @@ TEST_F(Startup, TrayStartIsHiddenOnlyWhenMinimiseToTrayIsOn) {
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(WaitUntil(5000, [&] { return IsWindowVisible(shown) != 0; }));
     Exit(shown, first_);
+}
+
+// The taskbar is recreated while the shell still holds the program's icon: adding the icon
+// again fails, and the program must still know it has one, so closing the window keeps it
+// running in the notification area.
+TEST_F(Startup, TaskbarRecreatedWithTheIconStillThereKeepsIt) {
+    {
+        // The premise, on a window of this test: the shell refuses a second add of one icon.
+        HWND own = CreateWindowExW(0, L"STATIC", L"tray premise", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                   nullptr);
+        ASSERT_NE(own, nullptr);
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = own;
+        data.uID = 7;
+        data.uFlags = NIF_ICON;
+        data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        const bool added = Shell_NotifyIconW(NIM_ADD, &data);
+        const bool addedAgain = Shell_NotifyIconW(NIM_ADD, &data);
+        Shell_NotifyIconW(NIM_DELETE, &data);
+        DestroyWindow(own);
+        ASSERT_TRUE(added);
+        if (addedAgain) GTEST_SKIP() << "this shell takes a second add of an icon it holds";
+    }
+    HWND w = StartFirst();
+    ASSERT_NE(w, nullptr);
+    Sleep(500);  // the icon is added as the window is made
+    SendMessageW(w, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindowVisible(w); }));
+    EXPECT_FALSE(first_.WaitExit(1500)) << "closing without an icon ends the program";
+    ASSERT_TRUE(IsWindow(w));
+    Exit(w, first_);
 }
 
 TEST_F(Startup, BrowserOriginRunsTheHostAndNothingElse) {

@@ -1,11 +1,15 @@
-// The real Vonu.exe in host mode, fed through pipes as a browser feeds it, with every kind
-// of bad input: lengths at and past the limits, bytes arriving one at a time, input that
-// ends early, binary length bytes, broken JSON and escapes. Each case checks the reply (or
-// that there is none) and that the process ends. The main window is a stand-in in this test
+// The native messaging host fed through pipes as a browser feeds it, with every kind of bad
+// input: lengths at and past the limits, bytes arriving one at a time, input that ends
+// early, binary length bytes, broken JSON and escapes. Each case checks the reply (or that
+// there is none) and that the process ends. The main window is a stand-in in this test
 // process (a window with the VonuMainWindow property whose copy-data handler runs the
 // program's own record check), so each case can see the exact record the host sent, and
-// can make the window refuse or hang. The host's %APPDATA% is a test folder, so the
-// settings it reads are the test's and the data folder it must not create is checked.
+// can make the window refuse or hang. The host trusts only a window whose process runs its
+// own program file: the cases that need the stand-in to be taken run the host's code in
+// this test program (started again with the extension's origin, see test_main.cpp); every
+// other case runs the real Vonu.exe, to which the stand-in is an impostor. The host's
+// %APPDATA% is a test folder, so the settings it reads are the test's and the data folder
+// it must not create is checked.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -20,6 +24,7 @@
 
 #include "model/text_encoding.h"
 #include "tests/browser/host_process.h"
+#include "tests/browser/running_vonu.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "ui/hand_over_record.h"
@@ -115,6 +120,13 @@ private:
     std::vector<HandOver> records_;
 };
 
+// This test program's own file, which it also runs as a host (see test_main.cpp).
+std::wstring OwnProgramPath() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
 class NativeHostTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -124,7 +136,7 @@ protected:
     // checks that the host ends within 10 seconds.
     std::optional<std::string> Run(std::string_view bytes, bool closeInput = true, size_t piece = 0,
                                    DWORD replyMs = 15000) {
-        HostProcess host(appData_.path());
+        HostProcess host(appData_.path(), hostExe_);
         EXPECT_TRUE(host.started());
         host.Write(bytes, piece);
         if (closeInput) host.CloseInput();
@@ -140,11 +152,61 @@ protected:
         EXPECT_EQ(records.size(), before + 1);
         return records.empty() ? HandOver{} : records.back();
     }
-    void StartWindow() { window_ = std::make_unique<StandInWindow>(); }
+    // The stand-in main window. `taken`: the hosts run this program file, the one the
+    // stand-in's process runs, so the host takes it for the program; otherwise the hosts are
+    // the real Vonu.exe, and the stand-in is an impostor to them.
+    void StartWindow(bool taken = true) {
+        window_ = std::make_unique<StandInWindow>();
+        hostExe_ = taken ? OwnProgramPath() : L"";
+    }
 
     TempFolder appData_;
     std::unique_ptr<StandInWindow> window_;
+    std::wstring hostExe_;  // empty: the real Vonu.exe
 };
+
+TEST(MainWindowSearch, PathsCompareAsTheFilesTheyName) {
+    const std::wstring self = OwnProgramPath();
+    const size_t slash = self.rfind(L'\\');
+    ASSERT_NE(slash, std::wstring::npos);
+    const std::wstring folder = self.substr(0, slash), name = self.substr(slash + 1);
+    std::wstring upper = self, forward = self;
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    for (wchar_t& c : forward)
+        if (c == L'\\') c = L'/';
+    const std::wstring same[] = {
+        self, upper, forward, L"\\\\?\\" + self, folder + L"\\.\\" + name,
+        folder + L"\\..\\" + folder.substr(folder.rfind(L'\\') + 1) + L"\\" + name,
+    };
+    for (const std::wstring& path : same) {
+        SCOPED_TRACE(WideToUtf8(path));
+        EXPECT_TRUE(SameFilePath(self, path));
+        EXPECT_TRUE(SameFilePath(path, self));
+    }
+    const std::wstring other[] = {L"", folder, folder + L"\\Vonu.exe", self + L"x", self + L".exe",
+                                  folder + L"x\\" + name};
+    for (const std::wstring& path : other) {
+        SCOPED_TRACE(WideToUtf8(path));
+        EXPECT_FALSE(SameFilePath(self, path));
+    }
+    EXPECT_FALSE(SameFilePath(L"", L""));
+}
+
+// A window of this test program with the property: to the real Vonu.exe as host it is no
+// program at all. A ping says nothing runs; a hand-over starts the real program and goes to
+// it, and the look-alike receives nothing.
+TEST_F(NativeHostTest, AnImpostorWindowIsNoProgram) {
+    StartWindow(false);
+    EXPECT_TRUE(SameFilePath(WindowProgramPath(window_->window()), OwnProgramPath()));
+    EXPECT_EQ(FindMainWindowOf(VonuExePath()), nullptr);
+    EXPECT_EQ(Run(NativeFrame(kPing)), "{\"ok\":true,\"running\":false,\"lang\":\"en\"}");
+    EXPECT_EQ(Run(NativeFrame(HandOverJson("http://127.0.0.1:9/impostor.zip"))), kAccepted);
+    EXPECT_TRUE(window_->Records().empty()) << "the look-alike was handed the address";
+    HWND real = FindMainWindowOf(VonuExePath());
+    EXPECT_NE(real, nullptr) << "the host started the real program and handed it the address";
+    window_.reset();
+    EXPECT_TRUE(ExitRunningVonu());
+}
 
 TEST_F(NativeHostTest, PingWithoutTheProgram) {
     EXPECT_EQ(Run(NativeFrame(kPing)), "{\"ok\":true,\"running\":false,\"lang\":\"en\"}");
@@ -186,7 +248,7 @@ TEST_F(NativeHostTest, PingsInEveryShape) {
 }
 
 TEST_F(NativeHostTest, NoReplyForBadFramesOrEarlyEnds) {
-    StartWindow();
+    StartWindow(false);
     const std::string cases[] = {
         "",                                 // end of input at once
         std::string("\x0D\x00", 2),         // after 2 bytes of the length
@@ -203,7 +265,7 @@ TEST_F(NativeHostTest, NoReplyForBadFramesOrEarlyEnds) {
 }
 
 TEST_F(NativeHostTest, UnsupportedAddresses) {
-    StartWindow();
+    StartWindow(false);
     for (const std::string url : {"ftp://h/a.zip", "HTTP://h/a.zip", "", "http:/", "javascript:x"}) {
         SCOPED_TRACE(url);
         EXPECT_EQ(Run(NativeFrame(HandOverJson(url))), kUnsupported);
@@ -296,7 +358,7 @@ TEST_F(NativeHostTest, ARecordOverTheCapIsRefused) {
 TEST_F(NativeHostTest, TenHostsAtOnce) {
     StartWindow();
     std::vector<std::unique_ptr<HostProcess>> hosts;
-    for (int i = 0; i < 10; ++i) hosts.push_back(std::make_unique<HostProcess>(appData_.path()));
+    for (int i = 0; i < 10; ++i) hosts.push_back(std::make_unique<HostProcess>(appData_.path(), hostExe_));
     for (int i = 0; i < 10; ++i) {
         hosts[i]->Write(NativeFrame(HandOverJson("http://h/many/" + std::to_string(i))));
         hosts[i]->CloseInput();

@@ -14,7 +14,8 @@
 // over a blob-sourced video sends the page's HLS playlist with the page title as the name,
 // and the context-menu entry sends its link; the popup shows the status in English and in
 // Arabic (screenshots in BUILD/screenshots, read by the OCR check against
-// tests/extension/extension_popup_ocr.txt). Chromium is ended by playwright (by its process
+// tests/extension/extension_popup_ocr.txt), and its page may not send the video button's
+// message. Chromium is ended by playwright (by its process
 // id) in every case, also when the time limit strikes.
 import { chromium } from "playwright-core";
 import { spawnSync } from "node:child_process";
@@ -300,6 +301,12 @@ document.getElementById("player").src = URL.createObjectURL(new MediaSource());
       await sleep(300);  // the status dot's colour fades in
       await page.screenshot({ path: path.join(this.shots, `extension-popup-${lang}.png`), fullPage: true });
     }
+    // The popup's page may ping (above) but not press the video button, which only a content
+    // script in a web page may: the service worker does not answer it.
+    const pressed = await page.evaluate(() => chrome.runtime.sendMessage({ type: "videoButton",
+      src: "http://127.0.0.1:9/from-the-popup.mp4", page: location.href, title: "popup" })
+      .then((reply) => JSON.stringify(reply), (e) => "refused: " + e.message));
+    check(pressed === undefined || pressed.startsWith("refused"), `the popup's videoButton message is refused: ${pressed}`);
     await page.close();
     // The pictures read themselves: the popup's texts in each language, as a person reads them.
     const ocr = spawnSync("python3", [path.join(this.source, "tests", "support", "ocr_check.py"), this.shots,

@@ -164,6 +164,43 @@ test("a failing, missing or slow host gives no reply", async () => {
   assert.equal(await R.askHost(slow, {}, 50), undefined, "a reply after the time-out");
 });
 
+test("which context may send which message", () => {
+  const self = { id: "ownid", origin: "chrome-extension://ownid/" };
+  const popup = { id: "ownid", url: "chrome-extension://ownid/popup.html" };
+  const popupInTab = { ...popup, tab: { id: 4, url: "chrome-extension://ownid/popup.html" } };
+  const content = { id: "ownid", url: "https://example.com/watch", tab: { id: 7, url: "https://example.com/watch" },
+                    frameId: 0 };
+  const contentFrame = { ...content, url: "https://ads.example.net/frame", frameId: 3 };
+  const other = { id: "otherid", url: "chrome-extension://otherid/popup.html" };
+  const cases = [
+    ["the popup pings", "ping", popup, true],
+    ["the popup asks for a tab's videos", "videos", popup, true],
+    ["the popup grabs a video", "grab", popup, true],
+    ["the popup opened as a tab is still our page", "grab", popupInTab, true],
+    ["a content script may not ping", "ping", content, false],
+    ["a content script may not read a tab's videos", "videos", content, false],
+    ["a content script may not grab any address", "grab", content, false],
+    ["a frame's content script may not grab", "grab", contentFrame, false],
+    ["the video button from a content script", "videoButton", content, true],
+    ["the video button from a frame's content script", "videoButton", contentFrame, true],
+    ["the popup may not press the video button", "videoButton", popup, false],
+    ["nor the popup opened as a tab", "videoButton", popupInTab, false],
+    ["a content script without a tab", "videoButton", { ...content, tab: undefined }, false],
+    ["a tab without an id", "videoButton", { ...content, tab: {} }, false],
+    ["a tab id below 0", "videoButton", { ...content, tab: { id: -1 } }, false],
+    ["another extension's page", "ping", other, false],
+    ["another extension at our address", "grab", { ...popup, id: "otherid" }, false],
+    ["an address that only begins like ours", "grab", { ...popup, url: "chrome-extension://ownidx/popup.html" }, false],
+    ["no sender", "ping", undefined, false],
+    ["a sender without an address", "ping", { id: "ownid" }, false],
+    ["an unknown type", "erase", popup, false],
+    ["a type from the object's prototype", "toString", popup, false],
+  ];
+  for (const [what, type, sender, allowed] of cases)
+    assert.equal(R.messageAllowed(type, sender, self), allowed, what);
+  assert.equal(R.messageAllowed("ping", popup, { id: "ownid", origin: "" }), false, "no origin of our own: nothing");
+});
+
 test("hand-offs run one after another, and a failure does not stop the chain", async () => {
   const chain = R.serialChain();
   const log = [];

@@ -3,12 +3,20 @@
 // removes and how it deletes itself.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <windows.h>
+#include <knownfolders.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "model/data_folder.h"
+#include "model/text_case.h"
 #include "setup/carried_files.h"
 #include "setup/install_folder.h"
 #include "setup/setup_command_line.h"
 #include "setup/setup_texts.h"
+#include "setup/uninstall_steps.h"
 #include "setup/uninstaller.h"
 #include "tests/support/language_scope.h"
 #include "tests/support/temp_folder.h"
@@ -113,6 +121,79 @@ TEST(InstallFolder, TakesOnlyFullPathsThatNameOneFolder) {
     EXPECT_TRUE(inTheWay.reason.starts_with(L"A file of this name is in the way")) << inTheWay.reason;
     const FolderCheck existing = CheckInstallFolder(temp.path() + L"\\", kLongest);
     EXPECT_TRUE(existing.ok);
+}
+
+// The system's own folders of this prefix: Windows and everything in it, and the roots that
+// programs and the user's files share (a folder of its own inside them is fine).
+TEST(InstallFolder, RefusesTheSystemsOwnFolders) {
+    constexpr size_t kLongest = 40;
+    const std::wstring windowsReason = L"Vonu cannot be installed in the Windows folder.";
+    const std::wstring sharedReason = L"This folder is shared with other programs or files.";
+    const std::wstring windows = KnownFolderPath(FOLDERID_Windows);
+    ASSERT_FALSE(windows.empty());
+    std::wstring upper = windows;
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    std::vector<std::pair<std::wstring, std::wstring>> refused = {
+        {windows, windowsReason},
+        {upper + L"\\", windowsReason},
+        {windows + L"\\System32\\Vonu", windowsReason},
+        {windows + L"\\Temp\\..\\Vonu", windowsReason},
+    };
+    std::vector<std::wstring> taken = {windows + L"2\\Vonu", windows + L"\\..\\Tools\\Vonu"};
+    std::vector<std::wstring> shared = {UserProgramsFolder()};
+    for (const GUID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData, &FOLDERID_Profile})
+        shared.push_back(KnownFolderPath(*id));
+    for (const std::wstring& root : shared) {
+        if (root.empty()) continue;
+        refused.push_back({root, sharedReason});
+        refused.push_back({root + L"\\", sharedReason});
+        refused.push_back({root + L"\\Vonu\\..", sharedReason});
+        taken.push_back(root + L"\\Vonu");
+        wchar_t shortForm[MAX_PATH] = {};
+        const DWORD n = GetShortPathNameW(root.c_str(), shortForm, MAX_PATH);
+        if (n > 0 && n < MAX_PATH && !EqualsNoCase(shortForm, root)) refused.push_back({shortForm, sharedReason});
+    }
+    for (const auto& [typed, reason] : refused) {
+        SCOPED_TRACE(testing::Message() << "typed: " << typed);
+        const FolderCheck got = CheckInstallFolder(typed, kLongest);
+        EXPECT_FALSE(got.ok);
+        EXPECT_TRUE(got.reason.starts_with(reason)) << got.reason;
+    }
+    for (const std::wstring& typed : taken) {
+        SCOPED_TRACE(testing::Message() << "typed: " << typed);
+        const FolderCheck got = CheckInstallFolder(typed, kLongest);
+        EXPECT_TRUE(got.ok) << got.reason;
+    }
+    // The drive root stays refused as no folder of its own.
+    EXPECT_TRUE(CheckInstallFolder(windows.substr(0, 3), kLongest).reason.starts_with(L"Type the full path"));
+}
+
+// The files in a folder that no installation of Vonu put there: the carried files, the
+// uninstaller, the host manifests and the leftovers of an interrupted installation are
+// Vonu's, in any letter case; anything else is named, at any depth, up to the count asked.
+TEST(InstallFolder, ForeignFilesAreWhatNoInstallationWrote) {
+    test::TempFolder temp;
+    const std::vector<std::wstring> carried = CarriedNames();
+    ASSERT_GE(carried.size(), 2u);
+    std::vector<std::wstring> folders = SubfoldersOf(carried);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) CreateDirectoryW(temp.File(*it).c_str(), nullptr);
+    for (const std::wstring& name : carried) test::WriteBytes(temp.File(name), "vonu");
+    for (const std::wstring& name : {std::wstring(L"UNINSTALL.EXE"), std::wstring(L"Vonu.exe.new"),
+                                     std::wstring(L"Vonu.old.exe"), std::wstring(L"com.vonu.downloader.json"),
+                                     std::wstring(L"com.vonu.downloader.firefox.json.tmp")})
+        test::WriteBytes(temp.File(name), "vonu");
+    EXPECT_TRUE(ForeignFiles(temp.path(), carried, 10).empty());
+
+    CreateDirectoryW(temp.File(L"game").c_str(), nullptr);
+    const std::vector<std::wstring> others = {L"readme.txt", carried[1] + L".bak", L"game\\data.pak"};
+    for (const std::wstring& name : others) test::WriteBytes(temp.File(name), "not vonu's");
+    std::vector<std::wstring> found = ForeignFiles(temp.path(), carried, 10);
+    std::sort(found.begin(), found.end());
+    std::vector<std::wstring> want = others;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(found, want);
+    EXPECT_EQ(ForeignFiles(temp.path(), carried, 2).size(), 2u);
+    EXPECT_TRUE(ForeignFiles(temp.File(L"missing"), carried, 10).empty());
 }
 
 TEST(InstallFolder, BrowseAddsVonuOnceAndSpaceLinesUseTheirUnits) {

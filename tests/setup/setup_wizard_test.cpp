@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <knownfolders.h>
 
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ struct WizardRun {
 };
 
 // Starts setup, takes English in the language dialog and walks to the Options page with
-// `folder` typed in. Checks every page on the way.
-void WalkToOptions(WizardRun& run, const std::wstring& folder, const std::wstring& proposed) {
+// `folder` typed in. Checks every page on the way. `foreign`: the one file of the folder
+// that setup did not carry, whose warning is answered Yes (empty: no warning comes).
+void WalkToOptions(WizardRun& run, const std::wstring& folder, const std::wstring& proposed,
+                   const std::wstring& foreign = L"") {
     run.setup = test::StartProgram(SetupPath(), L"");
     const DWORD pid = run.setup.id();
     // The dialog speaks the language settings.ini holds from an earlier installation.
@@ -110,8 +113,28 @@ void WalkToOptions(WizardRun& run, const std::wstring& folder, const std::wstrin
     EXPECT_NE(refused.find(L"Choose a folder for Vonu."), std::wstring::npos) << refused;
     EXPECT_NE(refused.find(L"Type the full path"), std::wstring::npos) << refused;
     EXPECT_EQ(VisiblePage(frame), 2);
+    // A folder inside Windows is refused with its own sentence.
+    test::SetItemText(folderPage, IDC_FOLDER_EDIT, KnownFolderPath(FOLDERID_Windows) + L"\\Vonu");
+    ClickItem(frame, IDC_SETUP_NEXT);
+    const std::wstring system = AnswerMessage(pid, L"Vonu Setup", IDOK);
+    EXPECT_NE(system.find(L"Vonu cannot be installed in the Windows folder."), std::wstring::npos) << system;
+    EXPECT_EQ(VisiblePage(frame), 2);
+    // A folder that holds files setup does not carry is taken only after a Yes; No stays.
+    test::TempFolder other;
+    test::WriteBytes(other.File(L"other-program.dll"), "another program's");
+    test::SetItemText(folderPage, IDC_FOLDER_EDIT, other.path());
+    ClickItem(frame, IDC_SETUP_NEXT);
+    const std::wstring warned = AnswerMessage(pid, L"Vonu Setup", IDCANCEL);
+    EXPECT_NE(warned.find(L"This folder already holds files that are not Vonu's:\r\nother-program.dll\r\n"),
+              std::wstring::npos)
+        << warned;
+    EXPECT_EQ(VisiblePage(frame), 2);
     test::SetItemText(folderPage, IDC_FOLDER_EDIT, folder + L"\\ ");
     ClickItem(frame, IDC_SETUP_NEXT);
+    if (!foreign.empty()) {
+        const std::wstring named = AnswerMessage(pid, L"Vonu Setup", IDYES);
+        EXPECT_NE(named.find(L"files that are not Vonu's:\r\n" + foreign + L"\r\n"), std::wstring::npos) << named;
+    }
 
     ASSERT_TRUE(WaitPage(frame, 3));
     HWND options = Page(frame);
@@ -193,7 +216,7 @@ TEST(SetupWizard, InstallsOverInstallsFailsByNameAndUninstalls) {
     test::WriteBytes(folder + L"\\my notes.txt", "mine");
     {
         WizardRun run;
-        WalkToOptions(run, folder, folder);
+        WalkToOptions(run, folder, folder, L"my notes.txt");
         if (HasFatalFailure()) return;
         SetChecked(Page(run.frame), IDC_OPTIONS_DESKTOP, false);
         SetChecked(Page(run.frame), IDC_OPTIONS_AUTORUN, false);
@@ -217,7 +240,7 @@ TEST(SetupWizard, InstallsOverInstallsFailsByNameAndUninstalls) {
         FileHandle hold(CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(hold);
         WizardRun run;
-        WalkToOptions(run, folder, folder);
+        WalkToOptions(run, folder, folder, L"my notes.txt");
         if (HasFatalFailure()) return;
         ClickItem(run.frame, IDC_SETUP_NEXT);
         ASSERT_TRUE(WaitPage(run.frame, 5, 60000));
@@ -247,7 +270,7 @@ TEST(SetupWizard, InstallsOverInstallsFailsByNameAndUninstalls) {
         CreateDirectoryW((blocked + L"\\vonu-setup-check.tmp").c_str(), nullptr);
         test::WriteBytes(blocked + L"\\vonu-setup-check.tmp\\x", "x");
         WizardRun run;
-        WalkToOptions(run, blocked, folder);
+        WalkToOptions(run, blocked, folder, L"vonu-setup-check.tmp\\x");
         if (HasFatalFailure()) return;
         ClickItem(run.frame, IDC_SETUP_NEXT);
         // Yes/No: No is the dialog's cancel button, so Escape and the close box answer No too.

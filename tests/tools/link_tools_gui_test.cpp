@@ -2,13 +2,15 @@
 // pattern's preview and the addresses it adds; the batch list's ticks for addresses the list
 // already holds; the clipboard's links (set by this process) in the batch list; an exported
 // list imported again; the File Finder crawling a small site on the loopback nginx, adding
-// its files with their pages as referrers, and a search that ends with the dialog.
+// its files with their pages as referrers, a search that ends with the dialog, and a stalled
+// search that a restart does not wait for.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,38 @@ TEST_F(LinkToolsTest, FileFinderListsTheSitesFilesAndAddsThemWithTheirPages) {
     ASSERT_GE(bytes.size(), 2u);
     const std::wstring list(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
     EXPECT_NE(list.find(L"Referer=" + Url(L"index.html")), std::wstring::npos) << Narrow(list);
+}
+
+// A search whose page stalls holds its read until the read's time-out (under Wine closing
+// the request does not end it, about 30 s): the program's exit waits for it, but a
+// "/restart" instance, as a language change or an update starts, must not. It runs while
+// the old process is still ending.
+TEST_F(LinkToolsTest, AStalledSearchDoesNotHoldUpARestart) {
+    HWND finder = Command(ID_TASKS_SITE_GRABBER, L"File Finder");
+    ASSERT_NE(finder, nullptr);
+    SetItemText(finder, IDC_SG_START, FaultUrl(L"/stall?tag=" + tag_));
+    SetItemText(finder, IDC_SG_TYPES, L"zip");
+    ClickItem(finder, IDC_SG_FIND);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ItemText(finder, IDC_SG_STATUS).starts_with(L"Looking..."); }));
+    Sleep(500);  // the request is in its read by now
+    ClickItem(finder, IDCANCEL);
+    EXPECT_TRUE(WaitDialogGone(finder, 3000));
+
+    const ULONGLONG asked = GetTickCount64();
+    PostMessageW(window_, WM_COMMAND, ID_APP_EXIT, 0);
+    Process next = StartVonu(L"/restart");
+    ASSERT_TRUE(next.started());
+    HWND nextWindow = WaitForMainWindow(next.id(), 20000);
+    const ULONGLONG nextUp = GetTickCount64() - asked;
+    std::printf("the restarted instance showed its window %llu ms after Exit\n", nextUp);
+    EXPECT_NE(nextWindow, nullptr);
+    EXPECT_LT(nextUp, 15000u) << "the restart waited for the old instance's search";
+    DWORD code = 1;
+    EXPECT_TRUE(vonu_.WaitExit(60000, &code));
+    std::printf("the old instance ended %llu ms after Exit\n", GetTickCount64() - asked);
+    EXPECT_EQ(code, 0u);
+    vonu_ = std::move(next);
+    window_ = nextWindow;
 }
 
 // Texts copied by this process while Vonu runs: a page address without a file name and a

@@ -1,13 +1,15 @@
 // The site grabber's crawl against a small site on the loopback nginx: a loop, a chain
 // deeper than the depth limit, another site (the same server reached as "localhost", which
-// counts as a different site), 500 page links of which 400 are visited, hostile links, and
-// Stop during a page that trickles in.
+// counts as a different site), 500 page links of which 400 are visited, hostile links, a
+// 3 MiB "&amp;amp;..." link, and Stop during a page that trickles in.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,48 @@ TEST(SiteHelpers, LinkValues) {
         EXPECT_EQ(LinkAddress(base, refused), L"") << refused;
     EXPECT_EQ(LinkAddress(base, "caf\xC3\xA9.zip"), L"http://h/dir/caf\x00E9.zip");
     EXPECT_FALSE(LinkAddress(base, "\xFF\xFE.zip").empty());  // not UTF-8: replaced, not a crash
+}
+
+// The rule is "undo &amp; until none is left"; the pass must give what that loop gives.
+TEST(SiteHelpers, AmpersandEntitiesUndoneInOnePass) {
+    const struct {
+        std::wstring link, want;
+    } cases[] = {
+        {L"", L""},
+        {L"a&b", L"a&b"},
+        {L"&amp;", L"&"},
+        {L"&amp;amp;amp;", L"&"},
+        {L"x=1&amp;y=2&amp;amp;z", L"x=1&y=2&z"},
+        {L"&&amp;", L"&&"},
+        {L"&amp;&amp;", L"&&"},
+        {L"&am", L"&am"},
+        {L"&amp", L"&amp"},
+        {L"&amp;amp", L"&amp"},
+        {L"&AMP;", L"&AMP;"},
+        {L"amp;&amp;amp", L"amp;&amp"},
+        {L"&amp;amp;x&amp;amp", L"&x&amp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.link));
+        EXPECT_EQ(UndoAmpersandEntities(c.link), c.want);
+    }
+    // Every text of up to 7 characters from the letters that matter, against the loop itself.
+    auto undoRepeatedly = [](std::wstring link) {
+        for (size_t at; (at = link.find(L"&amp;")) != std::wstring::npos;) link.erase(at + 1, 4);
+        return link;
+    };
+    const std::wstring letters = L"&amp;x";
+    for (size_t length = 0; length <= 7; ++length) {
+        std::vector<size_t> digits(length, 0);
+        for (;;) {
+            std::wstring link;
+            for (size_t d : digits) link += letters[d];
+            ASSERT_EQ(UndoAmpersandEntities(link), undoRepeatedly(link)) << WideToUtf8(link);
+            size_t k = 0;
+            while (k < length && ++digits[k] == letters.size()) digits[k++] = 0;
+            if (k == length) break;
+        }
+    }
 }
 
 class SiteCrawl : public ::testing::Test {
@@ -167,6 +211,42 @@ TEST_F(SiteCrawl, StopEndsAPageBeingRead) {
     StopSearch(manager_, *state);
     EXPECT_TRUE(test::WaitUntilTrue(3000, [&] { return state->done.load(); }));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::printf("the crawl ended %lld ms after Stop\n", static_cast<long long>(took.count()));
+    EndCrawls(manager_);
+}
+
+// A page whose one link is a 3 MiB "&amp;amp;..." chain: it is looked at in its length's
+// time, with the chain undone, and a Stop that comes while the page is being looked at is
+// honoured at once.
+TEST_F(SiteCrawl, AThreeMebibyteAmpersandLinkIsCheapAndStoppable) {
+    std::string value = "big.zip?a=1&";
+    const size_t chain = (3 * 1024 * 1024 - 200) / 4;
+    value.reserve(value.size() + chain * 4 + 8);
+    for (size_t k = 0; k < chain; ++k) value += "amp;";
+    value += "b=2";
+    Page(L"big.html", "<a href=\"" + value + "\">big</a> <a href='after.zip'>after</a>");
+    value.clear();
+
+    auto whole = std::make_shared<SearchState>();
+    auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartCrawl(manager_, whole, {Url(L"big.html"), 0, true, {L"zip"}}));
+    EXPECT_TRUE(test::WaitUntilTrue(20000, [&] { return whole->done.load(); }));
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    std::printf("the crawl of the 3 MiB link took %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_EQ(whole->pages, 1);
+    EXPECT_EQ(Files(*whole), (std::vector<std::wstring>{Url(L"big.zip?a=1&b=2"), Url(L"after.zip")}));
+
+    // Stop as soon as the page has arrived.
+    auto stopped = std::make_shared<SearchState>();
+    ASSERT_TRUE(StartCrawl(manager_, stopped, {Url(L"big.html"), 0, true, {L"zip"}}));
+    ASSERT_TRUE(test::WaitUntilTrue(20000, [&] {
+        std::lock_guard guard(stopped->lock);
+        return stopped->pages == 1;
+    }));
+    began = std::chrono::steady_clock::now();
+    StopSearch(manager_, *stopped);
+    EXPECT_TRUE(test::WaitUntilTrue(3000, [&] { return stopped->done.load(); }));
+    took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     std::printf("the crawl ended %lld ms after Stop\n", static_cast<long long>(took.count()));
     EndCrawls(manager_);
 }

@@ -78,10 +78,12 @@ protected:
         DeleteFileW(LoginsPath(DataFolder()).c_str());
         (void)DeleteRunEntry();
     }
-    void Start(const std::wstring& listText = L"", int rows = 0, const std::wstring& more = L"") {
+    // `exe`: a copy of Vonu.exe to run instead of the built one.
+    void Start(const std::wstring& listText = L"", int rows = 0, const std::wstring& more = L"",
+               const std::wstring& exe = L"") {
         SeedVonuData(listText, L"Language=en\r\nShowProgress=0\r\nShowComplete=0\r\nCheckUpdates=0\r\nBaseDir=" +
                                    base_.path() + L"\r\n" + more);
-        vonu_ = StartVonu(L"");
+        vonu_ = exe.empty() ? StartVonu(L"") : StartProgram(exe, L"");
         ASSERT_TRUE(vonu_.started());
         VonuWindow v;
         const bool up = WaitForVonuWindow(vonu_.id(), rows, &v);
@@ -333,6 +335,32 @@ TEST_F(OptionsTest, EveryPageReachesItsFileAndCancelOrARefusalChangesNothing) {
     vonu_ = Process(restarted);  // ended by TearDown
     window_ = again;
     EXPECT_NE(GetWindowLongPtrW(again, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, 0) << "the new instance is in Arabic";
+}
+
+// "Yes" to the restart when the program cannot be started again (its file was moved away
+// while it ran): the program says so instead of doing nothing, and keeps running.
+TEST_F(OptionsTest, ARestartThatCannotStartSaysSo) {
+    TempFolder copy;
+    const std::wstring exe = copy.File(L"Vonu.exe"), moved = copy.File(L"Moved.exe");
+    ASSERT_TRUE(CopyFileW(VonuExePath().c_str(), exe.c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(Start(L"", 0, L"", exe));
+    if (!MoveFileW(exe.c_str(), moved.c_str())) {
+        Stop();
+        GTEST_SKIP() << "a running program file cannot be moved on this system";
+    }
+    HWND options = OpenOptions();
+    ASSERT_NE(options, nullptr);
+    ChooseCombo(options, IDC_OPT_LANGUAGE, 1);
+    ClickItem(options, IDOK);
+    EXPECT_EQ(AnswerBoxOver(options, L"Vonu Download Manager", IDYES),
+              L"Restart Vonu to use the new language. Restart now?");
+    EXPECT_TRUE(WaitDialogGone(options));
+    EXPECT_EQ(AnswerMessageBox(vonu_.id(), L"Vonu Download Manager", IDOK),
+              L"Vonu could not start again. Close Vonu, then start it to use the new language.");
+    EXPECT_FALSE(vonu_.WaitExit(1000)) << "the program keeps running";
+    EXPECT_TRUE(IsWindow(window_));
+    EXPECT_EQ(RawValue(Settings(), L"Language"), L"ar") << "the choice is saved for the next start";
+    Stop();  // before the copy's folder goes
 }
 
 TEST_F(OptionsTest, CategoriesAreAddedAndEditedAndAFailedSaveIsShown) {
