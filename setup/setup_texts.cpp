@@ -74,6 +74,8 @@ const Row kRows[] = {
      L"ستُزال ڤونو - مدير التحميل من جهازك. الملفات التي حمّلتها تبقى في مكانها."},
     {L"Also delete my download list and settings", L"احذف أيضًا قائمة التحميلات والإعدادات"},
     {L"Vonu was removed from your computer.", L"أُزيل ڤونو من جهازك."},
+    {L"These files of Vonu could not be removed:\r\n%s\r\n\r\nClose the programs that use them, then remove Vonu again.",
+     L"تعذّر حذف ملفات ڤونو هذه:\r\n%s\r\n\r\nأغلق البرامج التي تستخدمها، ثم أزل ڤونو مرة أخرى."},
     {L"Download Manager", L"مدير التحميل"},
     {L"Version %s", L"الإصدار %s"},
     {L"Vonu", L"ڤونو"},

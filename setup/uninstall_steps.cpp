@@ -37,10 +37,24 @@ std::vector<std::wstring> InstallationFileNames(const std::vector<std::wstring>&
     return names;
 }
 
-void RemoveProgramFiles(const std::wstring& folder, const std::vector<std::wstring>& installed) {
-    for (const std::wstring& name : InstallationFileNames(installed)) DeleteQuietly(folder + L"\\" + name);
+std::vector<std::wstring> RemoveProgramFiles(const std::wstring& folder, const std::vector<std::wstring>& installed) {
+    std::vector<std::wstring> remaining;
+    for (const std::wstring& name : InstallationFileNames(installed)) {
+        if (EqualsNoCase(name, kUninstallerName)) continue;  // last, below
+        const std::wstring path = folder + L"\\" + name;
+        DeleteQuietly(path);
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) remaining.push_back(name);
+    }
+    // The uninstall entry starts this file: it goes only with the rest, so a removal that left
+    // files behind can be tried again from the entry.
+    if (remaining.empty()) {
+        const std::wstring uninstaller = folder + L"\\" + kUninstallerName;
+        DeleteQuietly(uninstaller);
+        if (GetFileAttributesW(uninstaller.c_str()) != INVALID_FILE_ATTRIBUTES) remaining.push_back(kUninstallerName);
+    }
     for (const std::wstring& sub : SubfoldersOf(installed)) RemoveDirectoryW((folder + L"\\" + sub).c_str());
     RemoveDirectoryW(folder.c_str());
+    return remaining;
 }
 
 std::vector<std::wstring> ForeignFiles(const std::wstring& folder, const std::vector<std::wstring>& installed,

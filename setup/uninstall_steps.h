@@ -1,8 +1,9 @@
 // What the uninstaller removes. Everything is best effort: a file in use, a folder that is not
-// empty or a missing key is passed over. Nothing outside the installation is touched: the
-// Run value, the browsers' host keys, the shortcuts and the uninstall entry are removed only
-// where they point into the folder being removed, so another copy of the program keeps its
-// own; and in the data folder only the program's own files go.
+// empty or a missing key is passed over (a program file left behind is reported). Nothing
+// outside the installation is touched: the Run value, the browsers' host keys, the shortcuts
+// and the uninstall entry are removed only where they point into the folder being removed, so
+// another copy of the program keeps its own; and in the data folder only the program's own
+// files go.
 #pragma once
 
 #include <string>
@@ -12,8 +13,11 @@ namespace vonu {
 
 // The installed files (the names of the carried files, relative to the folder), the uninstaller, the updater's "Vonu.old.exe", both host manifests and
 // any ".new"/".old" files an interrupted installation left; then the carried files' folders
-// and the install folder itself, each only when empty.
-void RemoveProgramFiles(const std::wstring& folder, const std::vector<std::wstring>& installed);
+// and the install folder itself, each only when empty. Returns the names (relative to the
+// folder) of the installation's files that are still there; the uninstaller is deleted only
+// when no other file is left, so the uninstall entry can start it again.
+[[nodiscard]] std::vector<std::wstring> RemoveProgramFiles(const std::wstring& folder,
+                                                           const std::vector<std::wstring>& installed);
 
 // Every file name, relative to the folder, that RemoveProgramFiles removes: the files that
 // belong to an installation of Vonu.

@@ -8,8 +8,10 @@
 #include "model/text_case.h"
 #include "setup/carried_files.h"
 #include "setup/close_running.h"
+#include "setup/elevated_copy.h"
 #include "setup/install_folder.h"
 #include "setup/setup_resource.h"
+#include "setup/setup_texts.h"
 #include "setup/setup_ui.h"
 #include "setup/uninstall_steps.h"
 
@@ -64,6 +66,18 @@ void ScheduleSelfDeletion(const std::wstring& self) {
     }
 }
 
+// The files a removal left behind, at most kNamesShown of them by their full paths.
+std::wstring LeftBehindText(const std::wstring& folder, const std::vector<std::wstring>& remaining) {
+    constexpr size_t kNamesShown = 5;
+    std::wstring names;
+    for (size_t i = 0; i < remaining.size() && i < kNamesShown; ++i)
+        names += (i ? L"\r\n" : L"") + folder + L"\\" + remaining[i];
+    if (remaining.size() > kNamesShown) names += L"\r\n...";
+    return FillIn(SetupText(L"These files of Vonu could not be removed:\r\n%s\r\n\r\nClose the programs that use "
+                            L"them, then remove Vonu again."),
+                  names);
+}
+
 INT_PTR CALLBACK RemoveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
         HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, 16, 16, 0);
@@ -110,6 +124,13 @@ int RunUninstaller(HINSTANCE instance, const SetupCommandLine& line) {
         if (check.ok) folder = check.folder;
     }
 
+    if (line.elevated) {
+        // The copy the uninstaller below starts with administrator rights: only the program
+        // files, no questions; its exit code says whether any is left.
+        if (folder.empty()) return 1;
+        return RemoveProgramFiles(folder, CarriedNames()).empty() ? 0 : 1;
+    }
+
     wchar_t language[16] = {};
     GetPrivateProfileStringW(L"Main", L"Language", L"", language, 16, (data + L"\\settings.ini").c_str());
     SetArabicInterface(StoredLanguageIsArabic(language, GetUserDefaultUILanguage()));
@@ -124,16 +145,31 @@ int RunUninstaller(HINSTANCE instance, const SetupCommandLine& line) {
         ShowSetupMessage(nullptr, L"Close Vonu, then try again.", MB_OK | MB_ICONINFORMATION);
         return 1;
     }
-    RemoveProgramFiles(folder, CarriedNames());
-    RemoveRegistration(folder);
-    if (choice == 2) RemoveOwnData(data);
-    ShowSetupMessage(nullptr, L"Vonu was removed from your computer.", MB_OK | MB_ICONINFORMATION);
+    // A folder this user cannot change (an installation for all users, say): the files go
+    // through a copy with administrator rights. Whatever it managed, or if the user said no
+    // to the prompt, what this process can delete goes next and what is left is reported.
+    std::wstring dir;
+    if (!FolderIsWritable(folder) && QuotedSwitch(L"dir", folder, &dir)) {
+        DWORD code = 1;
+        RunElevatedCopy(L"/uninstall /elevated " + dir, nullptr, &code);
+    }
+    const std::vector<std::wstring> remaining = RemoveProgramFiles(folder, CarriedNames());
+    const bool removed = remaining.empty();
+    if (removed) {
+        RemoveRegistration(folder);
+        if (choice == 2) RemoveOwnData(data);
+        ShowSetupMessage(nullptr, L"Vonu was removed from your computer.", MB_OK | MB_ICONINFORMATION);
+    } else {
+        // The entry, the keys and the user's data stay: the program is still there, and the
+        // entry starts the uninstaller again once the files are free.
+        ShowSetupMessage(nullptr, LeftBehindText(folder, remaining).c_str(), MB_OK | MB_ICONWARNING);
+    }
 
     const std::wstring temp = TempFolder();
     if (!temp.empty() && self.size() >= temp.size() &&
         EqualsNoCase(std::wstring_view(self).substr(0, temp.size()), temp))
         ScheduleSelfDeletion(self);
-    return 0;
+    return removed ? 0 : 1;
 }
 
 }  // namespace vonu

@@ -19,6 +19,7 @@
 #include "model/version.h"
 #include "setup/carried_files.h"
 #include "setup/close_running.h"
+#include "setup/elevated_copy.h"
 #include "setup/install_folder.h"
 #include "setup/install_steps.h"
 #include "setup/setup_command_line.h"
@@ -293,46 +294,16 @@ void StartInstalling(InstallPart part) {
     w.worker = std::thread(InstallThread, part);
 }
 
-// Starts the elevated copy and waits for it, pumping messages so the hidden wizard stays alive.
-// Returns false when it could not be started (the user said no to the prompt).
-bool RunElevatedCopy(DWORD* exitCode) {
+// Starts the elevated copy and waits for it, the wizard hidden meanwhile. Returns false when it
+// could not be started (the user said no to the prompt).
+bool RunElevatedInstall(DWORD* exitCode) {
     Wizard& w = *g_wizard;
     std::wstring dir;
     if (!QuotedSwitch(L"dir", w.folder, &dir)) return false;
     const std::wstring parameters = std::wstring(L"/elevated /lang=") + (IsArabicInterface() ? L"ar" : L"en") + L" " +
                                     dir + L" /desktop=" + (w.desktop ? L"1" : L"0") + L" /startmenu=" +
                                     (w.startMenu ? L"1" : L"0") + L" /autorun=" + (w.autorun ? L"1" : L"0");
-    const std::wstring self = UncutProgramPath();
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.hwnd = w.frame;
-    info.lpVerb = L"runas";
-    info.lpFile = self.c_str();
-    info.lpParameters = parameters.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (self.empty() || !ShellExecuteExW(&info) || !info.hProcess) return false;
-    KernelHandle process(info.hProcess);
-    ShowWindow(w.frame, SW_HIDE);
-    for (;;) {
-        const DWORD woke = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, INFINITE, QS_ALLINPUT);
-        if (woke == WAIT_OBJECT_0) break;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    GetExitCodeProcess(process.get(), exitCode);
-    return true;
-}
-
-bool FolderIsWritable(const std::wstring& folder) {
-    const int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) return false;
-    FileHandle check(CreateFileW((folder + L"\\vonu-setup-check.tmp").c_str(), GENERIC_WRITE, 0, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    return static_cast<bool>(check);
+    return RunElevatedCopy(parameters, w.frame, exitCode);
 }
 
 void OnInstallClicked() {
@@ -353,7 +324,7 @@ void OnInstallClicked() {
                          MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     DWORD code = 1;
-    if (!RunElevatedCopy(&code)) return;  // refused: stay on Options
+    if (!RunElevatedInstall(&code)) return;  // refused: stay on Options
     if (code != 0) {
         // The elevated copy has shown why it stopped.
         EndDialog(w.frame, 0);

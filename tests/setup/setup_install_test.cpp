@@ -232,7 +232,7 @@ TEST_F(InstallSteps, UninstallRemovesOnlyWhatLeadsIntoTheFolder) {
     Carried v1("1");
     ASSERT_TRUE(InstallProgramFiles(folder_, v1.files, setup_, [](const std::wstring&, int) {}, 0).ok);
     InstallUserParts({folder_, true, true, true, false, 1024}, [](const std::wstring&, int) {});
-    RemoveProgramFiles(folder_, v1.names());
+    EXPECT_TRUE(RemoveProgramFiles(folder_, v1.names()).empty());
     RemoveRegistration(folder_);
     EXPECT_FALSE(FileExists(folder_));
     EXPECT_EQ(RegString(kRunKey, L"Vonu"), L"(none)");
@@ -250,7 +250,7 @@ TEST_F(InstallSteps, UninstallRemovesOnlyWhatLeadsIntoTheFolder) {
     SetRegString(kRunKey, L"Vonu", RunEntryCommand(other + L"\\Vonu.exe"));
     for (const HostKey& key : kHostKeys) SetRegString(key.subKey, nullptr, other + L"\\" + kChromiumManifestFile);
     ASSERT_TRUE(CreateShortcut(ShortcutPlace::Desktop, other, false));
-    RemoveProgramFiles(folder_, v1.names());
+    EXPECT_TRUE(RemoveProgramFiles(folder_, v1.names()).empty());
     RemoveRegistration(folder_);
     EXPECT_EQ(ReadBytes(folder_ + L"\\my notes.txt"), "mine");
     EXPECT_FALSE(FileExists(folder_ + L"\\Vonu.exe"));
@@ -262,6 +262,24 @@ TEST_F(InstallSteps, UninstallRemovesOnlyWhatLeadsIntoTheFolder) {
         EXPECT_EQ(RegString(key.subKey, nullptr), other + L"\\" + kChromiumManifestFile) << key.subKey;
     EXPECT_EQ(ShortcutTarget(ShortcutPaths(ShortcutPlace::Desktop)[0]), other + L"\\Vonu.exe");
     EXPECT_FALSE(FileExists(ShortcutPaths(ShortcutPlace::Programs)[0]));
+}
+
+// A program file that cannot be deleted (here held open without sharing) is named, and the
+// uninstaller stays beside it so the uninstall entry can start it again; once the file is
+// free, a second removal takes the rest.
+TEST_F(InstallSteps, AFileThatCannotBeRemovedIsNamedAndKeepsTheUninstaller) {
+    Carried v1("1");
+    ASSERT_TRUE(InstallProgramFiles(folder_, v1.files, setup_, [](const std::wstring&, int) {}, 0).ok);
+    const std::wstring held = v1.names().back();
+    {
+        FileHandle hold(CreateFileW((folder_ + L"\\" + held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(hold);
+        EXPECT_EQ(RemoveProgramFiles(folder_, v1.names()), std::vector<std::wstring>{held});
+        EXPECT_TRUE(FileExists(folder_ + L"\\Uninstall.exe"));
+        EXPECT_FALSE(FileExists(folder_ + L"\\Vonu.exe"));
+    }
+    EXPECT_TRUE(RemoveProgramFiles(folder_, v1.names()).empty());
+    EXPECT_FALSE(FileExists(folder_));
 }
 
 TEST_F(InstallSteps, RemovingDataTakesOnlyTheProgramsOwnFiles) {

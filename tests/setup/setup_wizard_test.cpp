@@ -287,6 +287,38 @@ TEST(SetupWizard, InstallsOverInstallsFailsByNameAndUninstalls) {
         EXPECT_EQ(code, 0u);
     }
 
+    // --- The uninstaller in a folder it cannot write into (a folder stands where its check
+    // file goes), with a program file held open: the files go through its copy with
+    // administrator rights, the file left behind is named, and the uninstall entry, the
+    // uninstaller and the user's data stay so the removal can be tried again.
+    {
+        const std::wstring locked = folder + L"\\" + CarriedNames().back();
+        const std::wstring check = folder + L"\\vonu-setup-check.tmp";
+        FileHandle hold(CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(hold);
+        CreateDirectoryW(check.c_str(), nullptr);
+        test::WriteBytes(check + L"\\x", "x");
+        test::Process uninstaller = test::StartProgram(folder + L"\\Uninstall.exe", L"/uninstall");
+        EXPECT_TRUE(uninstaller.WaitExit(20000));
+        HWND remove = WaitForDialog(0, L"Remove Vonu", IDC_REMOVE_DATA);
+        ASSERT_NE(remove, nullptr);
+        const DWORD copyProcess = ProcessOf(remove);
+        const std::wstring copy = ImageOf(copyProcess);
+        ClickItem(remove, IDOK);
+        const std::wstring told = AnswerMessage(copyProcess, L"Vonu Setup", IDOK);
+        EXPECT_NE(told.find(L"These files of Vonu could not be removed:\r\n" + locked + L"\r\n"), std::wstring::npos)
+            << told;
+        EXPECT_FALSE(FileExists(folder + L"\\Vonu.exe"));
+        EXPECT_TRUE(FileExists(folder + L"\\Uninstall.exe"));
+        EXPECT_EQ(RegString(kUninstallKey, L"InstallLocation"), folder);
+        EXPECT_TRUE(FileExists(data + L"\\settings.ini"));
+        hold.reset();
+        DeleteFileW((check + L"\\x").c_str());
+        RemoveDirectoryW(check.c_str());
+        // The next uninstaller copies itself to the same temporary name.
+        EXPECT_TRUE(WaitUntil(20000, [&] { return !FileExists(copy); })) << copy << " was not deleted";
+    }
+
     // --- The installed uninstaller, as the uninstall entry starts it: it hands over to its
     // copy in the temporary folder, which removes the installation and then itself.
     {
