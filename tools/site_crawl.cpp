@@ -27,7 +27,6 @@ bool IsPage(const std::wstring& contentType, std::string_view body) {
     return contentType.empty() && body.find('<') != std::string_view::npos;
 }
 
-
 // The crawl threads of this run of the program, with the state each works on, so exit can
 // stop and join them. Finished ones are joined when the next crawl starts.
 struct CrawlThread {
