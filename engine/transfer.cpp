@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/content_coding.h"
 #include "engine/content_range.h"
 #include "engine/finish.h"
 #include "engine/ftp_segment.h"
@@ -96,6 +97,13 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
         error = L"The server stopped accepting resume requests (HTTP " + std::to_wstring(status) + L")";
         return AnswerOutcome::Failed;
     }
+    // Nothing here asks for a content coding; a server or proxy that compresses anyway sends
+    // other bytes than the file's (and a Content-Range that counts those), so this comes
+    // before any look at the range.
+    if (!IsIdentityCoding(HeaderText(record, WINHTTP_QUERY_CONTENT_ENCODING))) {
+        error = kCompressedAnswer;
+        return AnswerOutcome::Failed;
+    }
     int64_t answerLeft = -1;  // bytes the answer says it carries; -1: a 200 answer, to its end
     if (status == 206) {
         const std::optional<ContentRange> range = ParseContentRange(HeaderText(record, WINHTTP_QUERY_CONTENT_RANGE));
@@ -108,6 +116,10 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
         }
         if (!range || !RangeAnswerFits(*range, next, end)) {
             error = kWrongRangeAnswer;
+            return AnswerOutcome::Failed;
+        }
+        if (!LengthAgrees(*range, HeaderText(record, WINHTTP_QUERY_CONTENT_LENGTH))) {
+            error = kAnswerLengthsDisagree;
             return AnswerOutcome::Failed;
         }
         answerLeft = range->last - range->first + 1;

@@ -140,6 +140,16 @@ TEST_F(VonuGet, ShortAnswersAndCutConnectionsStillEndWithTheServersFile) {
     }
 }
 
+TEST_F(VonuGet, CompressedAnswersAreRetriedNeverStored) {
+    // Every third answer comes gzip-coded with the slice's Content-Range, as from a proxy that
+    // compresses regardless: those attempts fail and their retries bring the file's bytes.
+    const std::wstring url = FaultUrl(L"/seg?size=8388608&seed=14&coding=gzip&coded_every=3&tag=" + tag);
+    const RunResult r = RunVonuGet(L"-c 4 -o \"" + Folder() + L"\" \"" + url + L"\"", scratch);
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_TRUE(ReadBytes(Folder() + L"\\seg") == PatternBytes(8388608, 14)) << "byte-identical";
+    EXPECT_GE(RequestsWithTag(tag).size(), 6u) << "the probe, four segments and at least one retry";
+}
+
 TEST_F(VonuGet, FailuresPrintTheSentenceAndExitWithOne) {
     struct Case {
         std::wstring args;

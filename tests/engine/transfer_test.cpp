@@ -246,6 +246,48 @@ TEST_F(Transfer, RangeAnswersForOtherBytesAreNeverWritten) {
     }
 }
 
+TEST_F(Transfer, CompressedOrSelfContradictingAnswersAreNeverWritten) {
+    // Nothing asks for a content coding, yet servers and proxies send gzip, br or deflate
+    // anyway (a proxy that compresses each slice keeps the slice's Content-Range), and some
+    // 206 answers name one length in Content-Length and another in Content-Range. Such an
+    // answer fails its attempt before a byte of it is written; when only some answers are
+    // like that, the retries get the file.
+    struct Case {
+        const wchar_t* url;  // after the fault server's address, before the tag
+        const wchar_t* error;  // nullptr: completes
+    } const cases[] = {
+        {L"/seg?size=3145728&seed=13&coding=gzip", kCompressedAnswer},
+        {L"/seg?size=3145728&seed=13&coding=br", kCompressedAnswer},
+        {L"/seg?size=3145728&seed=13&coding=deflate", kCompressedAnswer},
+        {L"/ignore-range?size=3145728&coding=gzip", kCompressedAnswer},
+        {L"/seg?size=3145728&seed=13&cl_delta=1", kAnswerLengthsDisagree},
+        {L"/seg?size=3145728&seed=13&cl_delta=-1000", kAnswerLengthsDisagree},
+        {L"/seg?size=8388608&seed=13&coding=gzip&coded_every=3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.url));
+        tag = UniqueTag();
+        auto d = Add(FaultUrl(std::wstring(c.url) + L"&tag=" + tag), 8);
+        const bool ranges = std::wstring(c.url).rfind(L"/seg", 0) == 0;
+        EXPECT_EQ(Snap(d).resumable, ranges);
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        if (!c.error) {
+            ExpectComplete(d, PatternBytes(8 * kMiB, 13));
+            ExpectSegmentsTile(d, 8 * kMiB);
+            continue;
+        }
+        const DownloadSnapshot s = Snap(d);
+        EXPECT_EQ(s.state, DownloadState::Error);
+        EXPECT_EQ(s.lastError, c.error);
+        EXPECT_EQ(s.downloaded, 0);
+        EXPECT_FALSE(FileExists(s.path)) << "nothing was called finished";
+        const std::string file = ReadBytes(s.path + L".vonu");
+        EXPECT_EQ(file.find_first_not_of('\0'), std::string::npos) << "not a byte of any answer was written";
+        EXPECT_GE(RangeStarts().size(), 5u) << "the attempts were retried";
+    }
+}
+
 TEST_F(Transfer, LinkThatCutsEveryConnectionAfter3MBStillCompletes) {
     // Each attempt moves its segment on by 3,000,000 bytes; a 16 MiB segment needs six, more
     // than four retries in a row, and finishes because every attempt made progress.

@@ -20,6 +20,7 @@ acts as a plain HTTP proxy for proxy tests. The endpoints are listed in README.m
 
 import argparse
 import base64
+import gzip
 import hashlib
 import os
 import secrets
@@ -28,6 +29,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, HTTPServer
 
 LOG = []
@@ -35,6 +37,17 @@ LOG_LOCK = threading.Lock()
 LOG_CAP = 20000  # requests kept; the oldest go first
 STATE = {}  # /seg counters per group
 STATE_LOCK = threading.Lock()
+
+
+def coded(data, coding):
+    """The body as a server that compresses regardless sends it: gzip and deflate really
+    compressed; any other name (br: the standard library has no brotli) labels the bytes
+    as they are, which a client cannot tell from a compressed body either."""
+    if coding == "gzip":
+        return gzip.compress(data)
+    if coding == "deflate":
+        return zlib.compress(data)
+    return data
 
 
 def body_bytes(size, seed=0):
@@ -166,9 +179,16 @@ class Handler(BaseHTTPRequestHandler):
         self.send(200, data, extra)
 
     def ep_ignore_range(self, rest):
-        """/ignore-range?size=N: a 200 with the whole body whatever the Range says."""
+        """/ignore-range?size=N[&coding=C]: a 200 with the whole body whatever the Range says;
+        coding: the body in that Content-Encoding (see coded)."""
         size = self.int_query("size", 1024)
-        self.send(200, body_bytes(size), [("Accept-Ranges", "none")])
+        headers = [("Accept-Ranges", "none")]
+        data = body_bytes(size)
+        coding = self.query("coding")
+        if coding:
+            data = coded(data, coding)
+            headers.append(("Content-Encoding", coding))
+        self.send(200, data, headers)
 
     def ep_headers(self, rest):
         """/headers?status=S&cd=..&ct=..&cl=..&cr=..&size=N: chosen status and headers."""
@@ -339,7 +359,11 @@ class Handler(BaseHTTPRequestHandler):
         after K requests the file is another one. Requests of one group (default: the tag)
         are counted: /_stats?group=G answers requests, active and the most active at once.
         from_zero=1, shift=K, max_len=K: 206 answers for another range than the one asked
-        (see misanswered_range)."""
+        (see misanswered_range). coding=C: answers with Content-Encoding C, their bodies
+        coded (see coded) and Content-Length the coded length, Content-Range still the
+        range's, as a proxy that compresses each slice does; coded_every=K: only every K-th
+        request of the group (default every one). cl_delta=K: Content-Length is the range's
+        length + K and the body that long (the pattern runs on past the range)."""
         group = self.query("group", self.query("tag", ""))
         with STATE_LOCK:
             st = STATE.setdefault(group, {"requests": 0, "active": 0, "max": 0, "cuts": 0})
@@ -368,6 +392,18 @@ class Handler(BaseHTTPRequestHandler):
         status = 206 if r else 200
         if r:
             a, b = self.misanswered_range(a, b, size)
+        coding = self.query("coding")
+        if coding and n % max(1, self.int_query("coded_every", 1)) == 0:
+            body = coded(body_bytes(b + 1, seed)[a:], coding)
+            headers = [("Content-Encoding", coding), ("Accept-Ranges", "bytes")]
+            if r:
+                headers.append(("Content-Range", f"bytes {a}-{b}/{size}"))
+            return self.send(status, body, headers)
+        cl_delta = self.int_query("cl_delta", 0)
+        if cl_delta and r:
+            body = body_bytes(b + 1 + max(cl_delta, 0), seed)[a:b + 1 + cl_delta]
+            return self.send(206, body, [("Accept-Ranges", "bytes"),
+                                         ("Content-Range", f"bytes {a}-{b}/{size}")])
         rate = self.int_query("rate", 0)
         if a < self.int_query("slow_below", 0):
             rate = self.int_query("slow_rate", rate)
