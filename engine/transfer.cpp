@@ -19,6 +19,7 @@
 #include "engine/temp_file.h"
 #include "engine/url.h"
 #include "engine/video_transfer.h"
+#include "model/decimal.h"
 #include "model/hosts.h"
 #include "model/segment_tiling.h"
 #include "model/unique_handle.h"
@@ -93,7 +94,10 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
     DWORD status = 0;
     if (!SendGetFollowingRedirects(run.m, item, url, resumable ? next : -1, resumable ? end : -1, record, status, error))
         return AnswerOutcome::Failed;
-    if (resumable && status != 206) {
+    // A 200 to a range from byte 0 is the whole file from its first byte: taken, and the run
+    // goes on as for a server without ranges. A 200 to a later range is not the bytes asked for.
+    const bool wholeFromZero = resumable && status == 200 && next == 0;
+    if (resumable && status != 206 && !wholeFromZero) {
         error = L"The server stopped accepting resume requests (HTTP " + std::to_wstring(status) + L")";
         return AnswerOutcome::Failed;
     }
@@ -103,6 +107,17 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
     if (!IsIdentityCoding(HeaderText(record, WINHTTP_QUERY_CONTENT_ENCODING))) {
         error = kCompressedAnswer;
         return AnswerOutcome::Failed;
+    }
+    if (wholeFromZero) {
+        // Another length than the size the run was begun with is another file.
+        const std::optional<int64_t> length = DigitsOnly(HeaderText(record, WINHTTP_QUERY_CONTENT_LENGTH));
+        if (length && size > 0 && *length != size) {
+            run.serverFileChanged.exchange(true);
+            error = kServerFileChanged;
+            return AnswerOutcome::Failed;
+        }
+        std::lock_guard guard(run.m.lock);
+        TakeWholeFileLocked(item, i);
     }
     int64_t answerLeft = -1;  // bytes the answer says it carries; -1: a 200 answer, to its end
     if (status == 206) {
@@ -323,6 +338,9 @@ void RunConnections(TransferRun& run) {
         }
     }
     for (std::thread& t : threads) t.join();
+    std::lock_guard guard(m.lock);
+    DropEmptySegments(item.segments);
+    item.segmentBusy.assign(item.segments.size(), 0);
 }
 
 // The outcome of a run whose connections have all ended. True when every byte is there.

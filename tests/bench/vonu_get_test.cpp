@@ -124,11 +124,13 @@ TEST_F(VonuGet, KilledRunsResumeTheSameDownloadAndFinishByteIdentical) {
 
 TEST_F(VonuGet, ShortAnswersAndCutConnectionsStillEndWithTheServersFile) {
     // With the program's own retry pauses: a server that answers every range with at most
-    // 500,000 bytes, and a link that cuts the one connection after every 1,000,000 bytes
-    // (seven attempts, more than four retries in a row, each one moving the segment on).
+    // 500,000 bytes, a link that cuts the one connection after every 1,000,000 bytes
+    // (seven attempts, more than four retries in a row, each one moving the segment on), and
+    // a server that answers the probe's range with 206 but the download's "bytes=0-" with
+    // 200 and the whole file.
     struct Case {
         const wchar_t* fault;
-    } const cases[] = {{L"max_len=500000"}, {L"cut=1000000&cuts=1000"}};
+    } const cases[] = {{L"max_len=500000"}, {L"cut=1000000&cuts=1000"}, {L"ignore_after=1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.fault));
         tag = UniqueTag();

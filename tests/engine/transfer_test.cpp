@@ -190,16 +190,50 @@ TEST_F(Transfer, ConnectionCutMidBodyIsRetriedFromWhereItStopped) {
     EXPECT_GE(starts[1], 65536);
 }
 
-TEST_F(Transfer, RangeAnsweredWith200FailsWithTheResumeSentenceAfterFourRetries) {
-    auto d = Add(Seg(L"size=3145728&ignore_after=1"), 8);
+TEST_F(Transfer, LaterRangeAnsweredWith200FailsWithTheResumeSentenceAfterTheRetries) {
+    // The first answer is cut after 300,000 bytes; from then on the server answers every range
+    // with 200 and the whole file, which is not the bytes a range from there asks for.
+    auto d = Add(Seg(L"size=3145728&seed=2&cut=300000&cuts=1&ignore_after=2"), 1);
     ASSERT_TRUE(Snap(d).resumable);
     StartDownload(Manager(), d->id);
     ASSERT_TRUE(Run(d));
     const DownloadSnapshot s = Snap(d);
     EXPECT_EQ(s.state, DownloadState::Error);
     EXPECT_EQ(s.lastError, L"The server stopped accepting resume requests (HTTP 200)");
-    EXPECT_EQ(RangeStarts().size(), 3u * 5u) << "three segments, each tried once and retried four times";
-    EXPECT_TRUE(FileExists(PathOf(d) + L".vonu")) << "a failed run keeps its file for a later try";
+    const auto starts = RangeStarts();
+    ASSERT_EQ(starts.size(), 1u + 4u) << "the cut answer, then the four retries its progress earned";
+    EXPECT_EQ(starts[0], 0);
+    for (size_t k = 1; k < starts.size(); ++k) EXPECT_GT(starts[k], 0);
+    ASSERT_TRUE(FileExists(PathOf(d) + L".vonu")) << "a failed run keeps its file for a later try";
+    ASSERT_EQ(s.segments.size(), 1u);
+    const auto kept = static_cast<size_t>(s.segments[0].next);
+    EXPECT_EQ(ReadBytes(PathOf(d) + L".vonu").substr(0, kept), PatternBytes(3 * kMiB, 2).substr(0, kept));
+}
+
+TEST_F(Transfer, RangeFromByteZeroAnsweredWith200GoesOnWithoutRanges) {
+    // The server answers the probe's range with 206 and every later one with 200 and the
+    // whole file. The answer to the range from byte 0 is the file from its first byte: the
+    // run takes it on one connection, as for a server without ranges, and the other
+    // connections end without writing.
+    for (int32_t connections : {1, 8}) {
+        SCOPED_TRACE(connections);
+        tag = UniqueTag();
+        const int64_t size = 6 * kMiB;
+        auto d = Add(Seg(L"size=6291456&seed=15&ignore_after=1"), connections);
+        ASSERT_TRUE(Snap(d).resumable);
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ExpectComplete(d, PatternBytes(size, 15));
+        ExpectSegmentsTile(d, size);
+        const DownloadSnapshot s = Snap(d);
+        EXPECT_FALSE(s.resumable) << "later runs start at byte 0 without a range";
+        EXPECT_EQ(s.segments.size(), 1u);
+        const auto starts = RangeStarts();
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(std::count(starts.begin(), starts.end(), 0), 1) << "one answer from byte 0 carried the file";
+        std::lock_guard guard(Manager().lock);
+        std::erase(Manager().downloads, d);
+    }
 }
 
 TEST_F(Transfer, RangeAnswersForOtherBytesAreNeverWritten) {
