@@ -2,6 +2,7 @@
 
 #include <winhttp.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -74,12 +75,54 @@ DWORD ChooseAuthScheme(DWORD offered) {
     return WINHTTP_AUTH_SCHEME_BASIC;
 }
 
+std::atomic<uint32_t> g_headersDeadlineMs{kHeadersDeadlineMs};
+
+// Closes the record's request at the deadline from a timer-queue thread, the way a stop
+// closes it (under the lock that guards the record, at most once), so the call waiting for
+// the headers returns: at once on Windows; under Wine only when the server sends or closes.
+class HeadersDeadline {
+public:
+    HeadersDeadline(RequestRecord& record, uint32_t ms) : record_(record) {
+        if (!CreateTimerQueueTimer(&timer_, nullptr, &Fire, this, ms, 0, WT_EXECUTEONLYONCE)) timer_ = nullptr;
+    }
+    ~HeadersDeadline() { (void)Passed(); }
+    HeadersDeadline(const HeadersDeadline&) = delete;
+    HeadersDeadline& operator=(const HeadersDeadline&) = delete;
+
+    // Ends the timer, waiting for a callback that is running; true when it closed the request.
+    bool Passed() {
+        if (timer_) {
+            DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+            timer_ = nullptr;
+        }
+        return fired_.load();
+    }
+
+private:
+    static VOID CALLBACK Fire(PVOID self, BOOLEAN) {
+        auto* d = static_cast<HeadersDeadline*>(self);
+        std::lock_guard guard(*d->record_.ownerLock);
+        if (!d->record_.closed && d->record_.request) {
+            WinHttpCloseHandle(d->record_.request);
+            d->record_.closed = true;
+        }
+        d->fired_.store(true);
+    }
+
+    RequestRecord& record_;
+    HANDLE timer_ = nullptr;
+    std::atomic<bool> fired_{false};
+};
+
 // A failed WinHTTP call after a stop reads "Cancelled", whatever WinHTTP said.
 std::wstring FailureText(const DownloadRun& run, DWORD code) {
     return run.cancel.load() ? std::wstring(L"Cancelled") : ErrorTextFor(code);
 }
 
 }  // namespace
+
+ScopedHeadersDeadline::ScopedHeadersDeadline(uint32_t ms) : saved_(g_headersDeadlineMs.exchange(ms)) {}
+ScopedHeadersDeadline::~ScopedHeadersDeadline() { g_headersDeadlineMs.store(saved_); }
 
 RequestRecord::~RequestRecord() { ReleaseRequest(*this); }
 
@@ -193,12 +236,24 @@ bool SendGet(DownloadManager& m, DownloadRun& run, const RequestHeaders& request
 
     bool credentialsSent = false;
     for (;;) {
-        if (!WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                                headers.empty() ? 0 : static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA,
-                                0, 0, 0) ||
-            !WinHttpReceiveResponse(request, nullptr)) {
-            error = FailureText(run, GetLastError());
-            return false;
+        {
+            // Armed before the send: Windows reads the answer's head in WinHttpReceiveResponse,
+            // Wine already inside WinHttpSendRequest.
+            HeadersDeadline deadline(record, g_headersDeadlineMs.load());
+            const BOOL received =
+                WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                   headers.empty() ? 0 : static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                   0) &&
+                WinHttpReceiveResponse(request, nullptr);
+            const DWORD failure = received ? ERROR_SUCCESS : GetLastError();
+            if (deadline.Passed()) {
+                error = FailureText(run, ERROR_WINHTTP_TIMEOUT);
+                return false;
+            }
+            if (!received) {
+                error = FailureText(run, failure);
+                return false;
+            }
         }
         DWORD code = 0, size = sizeof code;
         if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,

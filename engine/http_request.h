@@ -21,6 +21,27 @@
 
 namespace vonu {
 
+// How long the status line and all headers of an answer may take together, counted from the
+// moment the request starts going out (its connection and TLS set-up included, which have
+// time-outs of their own): the receive time-out, for the headers as a whole. WinHTTP's own
+// receive time-out counts each piece alone, so a server that sends a header byte a second
+// would hold a request for ever. Past it the request is closed, as a stop closes it, and
+// fails with "Connection timed out".
+inline constexpr uint32_t kHeadersDeadlineMs = 30000;
+
+// Replaces the headers deadline for its lifetime (a test that cannot wait 30 s) and puts
+// the previous one back at the end. One at a time; requests read it when they are sent.
+class ScopedHeadersDeadline {
+public:
+    explicit ScopedHeadersDeadline(uint32_t ms);
+    ~ScopedHeadersDeadline();
+    ScopedHeadersDeadline(const ScopedHeadersDeadline&) = delete;
+    ScopedHeadersDeadline& operator=(const ScopedHeadersDeadline&) = delete;
+
+private:
+    uint32_t saved_;
+};
+
 // One open request. The caller owns it (usually on its stack), hands it to SendGet and
 // releases it with ReleaseRequest once the body has been read.
 struct RequestRecord {

@@ -258,6 +258,22 @@ TEST_F(HttpRequestTest, AddressAndConnectionFailures) {
     EXPECT_EQ(error, L"Cannot connect to the server");
 }
 
+TEST_F(HttpRequestTest, HeadersThatNeverEndFailAtTheHeadersDeadline) {
+    // The status line, then a header byte every 200 ms, each well within the receive
+    // time-out; the deadline for the headers as a whole (1 s here instead of 30 s) fails the
+    // request with the time-out sentence. On Windows it returns at the deadline; under Wine a
+    // closed request returns only when the server gives up (here after 3 s), and without the
+    // deadline Wine takes the head cut off there for a whole answer.
+    ScopedHeadersDeadline deadline(1000);
+    const DWORD began = GetTickCount();
+    EXPECT_FALSE(Get(FaultUrl(L"/slow-headers?pause=200&for=3&tag=" + tag)));
+    EXPECT_EQ(error, L"Connection timed out");
+    EXPECT_LT(GetTickCount() - began, 20000u) << "never the receive time-out's 30 s or more";
+    EXPECT_EQ(RequestsWithTag(tag).size(), 1u);
+    // The deadline counts from the request on: an answer in time is untouched by it.
+    EXPECT_TRUE(Get(FaultUrl(L"/file?size=100&tag=" + tag))) << WideToUtf8(error);
+}
+
 TEST_F(HttpRequestTest, HttpsWithTheTrustedTestCa) {
     ASSERT_TRUE(Get(HttpsUrl(L"/files/small.bin"), 0, 9)) << WideToUtf8(error);
     EXPECT_EQ(status, 206u);

@@ -322,6 +322,36 @@ TEST_F(Transfer, CompressedOrSelfContradictingAnswersAreNeverWritten) {
     }
 }
 
+TEST_F(Transfer, HeadersThatNeverEndAreRetriedAndAStopEndsTheWait) {
+    // The first request after the probe gets a status line and then a header byte every
+    // 200 ms, never the end of the headers. The headers deadline (1 s here) fails that
+    // attempt and the retry gets the file; a stop while it waits ends the run as Stopped.
+    // (Under Wine the closed request returns when the server gives up, after 3 s.)
+    ScopedHeadersDeadline deadline(1000);
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped while waiting" : "left to its deadline");
+        tag = UniqueTag();
+        auto d = Add(Seg(L"size=3145728&seed=16&slow_headers=1&pause=200&for=3"), 1);
+        StartDownload(Manager(), d->id);
+        if (stop) {
+            Sleep(500);
+            StopDownload(Manager(), d->id);
+        }
+        ASSERT_TRUE(Run(d, nullptr, 30000)) << "never a hang";
+        if (stop) {
+            const DownloadSnapshot s = Snap(d);
+            EXPECT_EQ(s.state, DownloadState::Stopped);
+            EXPECT_EQ(s.lastError, L"");
+            EXPECT_EQ(s.downloaded, 0);
+        } else {
+            ExpectComplete(d, PatternBytes(3 * kMiB, 16));
+            EXPECT_EQ(RangeStarts(), (std::vector<int64_t>{0, 0})) << "the attempt that timed out, then its retry";
+        }
+        std::lock_guard guard(Manager().lock);
+        std::erase(Manager().downloads, d);
+    }
+}
+
 TEST_F(Transfer, LinkThatCutsEveryConnectionAfter3MBStillCompletes) {
     // Each attempt moves its segment on by 3,000,000 bytes; a 16 MiB segment needs six, more
     // than four retries in a row, and finishes because every attempt made progress.

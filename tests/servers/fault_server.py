@@ -313,6 +313,24 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         self.wait_for_close(120)
 
+    def ep_slow_headers(self, rest):
+        """/slow-headers?pause=MS&for=S: see trickle_headers."""
+        self.trickle_headers()
+
+    def trickle_headers(self):
+        """The status line, then one byte of a header line every `pause` ms (default 1000):
+        headers that never end. After `for` seconds (default 120, at most 600) the server
+        gives up and drops the connection; it stops sooner when the client leaves."""
+        pause = max(self.int_query("pause", 1000), 10) / 1000.0
+        end = time.monotonic() + min(max(self.int_query("for", 120), 0), 600)
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nX-Trickle: ")
+        self.wfile.flush()
+        while time.monotonic() < end:
+            time.sleep(pause)
+            self.wfile.write(b"a")
+            self.wfile.flush()
+        self.close_connection = True
+
     def ep_trickle(self, rest):
         """/trickle?chunk=C&pause=MS&size=N: N bytes in C-byte pieces, MS ms apart.
         Without size the body never ends (Content-Length claims 1 GiB)."""
@@ -363,7 +381,9 @@ class Handler(BaseHTTPRequestHandler):
         coded (see coded) and Content-Length the coded length, Content-Range still the
         range's, as a proxy that compresses each slice does; coded_every=K: only every K-th
         request of the group (default every one). cl_delta=K: Content-Length is the range's
-        length + K and the body that long (the pattern runs on past the range)."""
+        length + K and the body that long (the pattern runs on past the range).
+        slow_headers=K: requests 2 to K+1 of the group (the first K after the probe) get
+        headers that never end (trickle_headers, with its pause and for)."""
         group = self.query("group", self.query("tag", ""))
         with STATE_LOCK:
             st = STATE.setdefault(group, {"requests": 0, "active": 0, "max": 0, "cuts": 0})
@@ -378,6 +398,8 @@ class Handler(BaseHTTPRequestHandler):
                 st["active"] -= 1
 
     def serve_seg(self, st, n):
+        if 2 <= n <= 1 + self.int_query("slow_headers", 0):
+            return self.trickle_headers()
         size, seed = self.int_query("size", 1 << 20), self.int_query("seed", 0)
         change_after = self.int_query("change_after", 0)
         if change_after and n > change_after:
