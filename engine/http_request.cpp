@@ -287,7 +287,7 @@ bool SendGet(DownloadManager& m, DownloadRun& run, const RequestHeaders& request
         }
         if (code == 301 || code == 302 || code == 303 || code == 307 || code == 308) {
             bool whole = true;
-            location = QueryHeader(request, WINHTTP_QUERY_LOCATION, &whole);
+            location = HeaderValueAsUtf8(QueryHeader(request, WINHTTP_QUERY_LOCATION, &whole));
             if (location.empty()) {
                 error = L"The server sent a redirect without an address";
                 return false;

@@ -152,6 +152,14 @@ TEST_F(VonuGet, CompressedAnswersAreRetriedNeverStored) {
     EXPECT_GE(RequestsWithTag(tag).size(), 6u) << "the probe, four segments and at least one retry";
 }
 
+TEST_F(VonuGet, RedirectWithARawUtf8LocationEndsInTheNamedFile) {
+    const RunResult r = RunVonuGet(L"-o \"" + Folder() + L"\" \"" + NginxUrl(L"/utf8-redirect") + L"\"", scratch);
+    const std::wstring path = Folder() + L"\\my file \u00e9 \u20ac.bin";
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_EQ(r.out, "Complete\t" + WideToUtf8(path) + "\t1000\n");
+    EXPECT_EQ(ReadBytes(path), PatternBytes(1000));
+}
+
 TEST_F(VonuGet, FailuresPrintTheSentenceAndExitWithOne) {
     struct Case {
         std::wstring args;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/http_session.h"
+#include "engine/naming.h"
 #include "model/text_encoding.h"
 #include "tests/engine/http_test_support.h"
 
@@ -130,6 +131,14 @@ TEST_F(HttpRequestTest, RedirectCodesRelativeLocationsAndTheirHeaders) {
     EXPECT_EQ(log[1].target, "/redirect/0?tag=" + WideToUtf8(tag));
     ASSERT_TRUE(Get(NginxUrl(L"/found-relative"))) << WideToUtf8(error);
     EXPECT_TRUE(finalAddress.ends_with(L"/files/small.bin")) << WideToUtf8(finalAddress);
+}
+
+TEST_F(HttpRequestTest, RawUtf8LocationIsReadAsUtf8AndEncodedOnce) {
+    // nginx sends this Location as configured: raw UTF-8 bytes and bare spaces. Read in the
+    // ANSI code page and encoded again, the next request would ask for another name (404).
+    ASSERT_TRUE(Get(NginxUrl(L"/utf8-redirect"))) << WideToUtf8(error);
+    EXPECT_EQ(status, 200u);
+    EXPECT_EQ(NameFromAddress(finalAddress), L"my file \u00e9 \u20ac.bin") << WideToUtf8(finalAddress);
 }
 
 TEST_F(HttpRequestTest, RedirectsAwayFromHttpsOrToOtherSchemesAreRefused) {
