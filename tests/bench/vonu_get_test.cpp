@@ -160,6 +160,34 @@ TEST_F(VonuGet, RedirectWithARawUtf8LocationEndsInTheNamedFile) {
     EXPECT_EQ(ReadBytes(path), PatternBytes(1000));
 }
 
+TEST_F(VonuGet, UnreadableListLeavesNoOrphanedTemporaryFile) {
+    // A stopped download's list is lost (random bytes, or empty): the next run adds the
+    // address again, meets the temporary file that no download of the list owns and takes
+    // its name over, from byte 0, instead of a second copy "seg (2)" beside the orphan.
+    struct Case {
+        const char* name;
+        std::string list;
+    } const cases[] = {{"random bytes", std::string("\x13\x9c\xf7\x02garbage\xff\x00\x81", 15)}, {"empty", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tag = UniqueTag();
+        const std::wstring folder = Folder() + L"-" + tag;
+        const std::wstring url = FaultUrl(L"/seg?size=4194304&seed=17&rate=2000000&tag=" + tag);
+        const std::wstring args = L"-c 2 -o \"" + folder + L"\" ";
+        RunResult r = RunVonuGet(args + L"--stop-after-bytes 500000 \"" + url + L"\"", scratch);
+        ASSERT_EQ(r.out.rfind("Stopped\t", 0), 0u) << r.out;
+        ASSERT_TRUE(FileExists(folder + L"\\seg.vonu"));
+        WriteBytes(folder + L"\\.vonu-data\\list.ini", c.list);
+
+        r = RunVonuGet(args + L"\"" + url + L"\"", scratch);
+        EXPECT_EQ(r.exitCode, 0u) << r.out;
+        EXPECT_EQ(r.out, "Complete\t" + WideToUtf8(folder) + "\\seg\t4194304\n");
+        EXPECT_TRUE(ReadBytes(folder + L"\\seg") == PatternBytes(4194304, 17)) << "byte-identical";
+        EXPECT_FALSE(FileExists(folder + L"\\seg.vonu")) << "the orphan became the finished file";
+        EXPECT_FALSE(FileExists(folder + L"\\seg (2)"));
+    }
+}
+
 TEST_F(VonuGet, FailuresPrintTheSentenceAndExitWithOne) {
     struct Case {
         std::wstring args;
