@@ -128,7 +128,7 @@ RequestRecord::~RequestRecord() { ReleaseRequest(*this); }
 
 RequestHeaders HeadersOf(DownloadManager& m, const DownloadItem& item) {
     std::lock_guard guard(m.lock);
-    return {item.referrer, item.cookie, item.userAgent};
+    return {item.referrer, item.cookie, item.userAgent, item.validator};
 }
 
 bool SendGet(DownloadManager& m, DownloadItem& item, const std::wstring& address, const std::wstring& originHost,
@@ -212,6 +212,8 @@ bool SendGet(DownloadManager& m, DownloadRun& run, const RequestHeaders& request
         if (rangeEnd >= 0) headers += std::to_wstring(rangeEnd);
         headers += L"\r\n";
     }
+    if (rangeStart >= 0 && !requestHeaders.ifRange.empty())
+        headers += L"If-Range: " + NoLineBreaks(requestHeaders.ifRange) + L"\r\n";
     if (!referrer.empty()) headers += L"Referer: " + NoLineBreaks(referrer) + L"\r\n";
     if (!cookie.empty() && sameHost) headers += L"Cookie: " + NoLineBreaks(cookie) + L"\r\n";
     if (!userAgent.empty()) {
@@ -342,6 +344,29 @@ bool SendGetFollowingRedirects(DownloadManager& m, DownloadRun& run, const Reque
 
 std::wstring HeaderText(const RequestRecord& record, DWORD headerId) {
     return QueryHeader(record.request, headerId);
+}
+
+namespace {
+
+// A strong entity tag: quoted; a weak one starts with "W/".
+bool IsEntityTag(std::wstring_view v) { return v.size() >= 2 && v.front() == L'"' && v.back() == L'"'; }
+
+}  // namespace
+
+std::wstring AnswerValidator(const RequestRecord& record) {
+    const std::wstring etag = QueryHeader(record.request, WINHTTP_QUERY_ETAG);
+    if (IsEntityTag(etag)) return etag;
+    return QueryHeader(record.request, WINHTTP_QUERY_LAST_MODIFIED);
+}
+
+bool AnswerIsAnotherFile(const std::wstring& validator, const RequestRecord& record) {
+    if (validator.empty()) return false;
+    if (IsEntityTag(validator)) {
+        const std::wstring etag = QueryHeader(record.request, WINHTTP_QUERY_ETAG);
+        return IsEntityTag(etag) && etag != validator;
+    }
+    const std::wstring date = QueryHeader(record.request, WINHTTP_QUERY_LAST_MODIFIED);
+    return !date.empty() && date != validator;
 }
 
 std::wstring FinalAddress(const RequestRecord& record) {

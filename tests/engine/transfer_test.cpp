@@ -565,6 +565,72 @@ TEST_F(Transfer, ChangedFileOnTheServerFailsAtOnceAndTheNextStartBeginsFresh) {
     ExpectComplete(d, PatternBytes(5 * kMiB, 9));
 }
 
+TEST_F(Transfer, SameSizeFileSwappedWhileStoppedIsNeverJoinedToTheFirst) {
+    // One connection stops after 1 MiB of the first file. From request `swapAt` on (1: the
+    // probe, 2: the first run's range, 3: the resumed run's question, 4: its range) the server
+    // has another file of the same size. The validator kept from the first answer finds it:
+    // at the resumed run's question, or through If-Range on the range that follows it; the
+    // run ends with the changed-file sentence, and the next start gets the new file whole.
+    struct Case {
+        const wchar_t* validators;
+        int swapAt;
+        bool etag;  // the kept validator is the ETag (else the Last-Modified date)
+    } const cases[] = {
+        {L"etag=1", 3, true},
+        {L"lastmod=1", 3, false},
+        {L"weak_etag=1&lastmod=1", 3, false},  // a weak ETag never stands for the bytes
+        {L"etag=1&ignore_if_range=1", 3, true},  // the question finds it; the ranges could not
+        {L"etag=1", 4, true},                    // the question saw the old file; If-Range did not
+        {L"lastmod=1", 4, false},
+    };
+    const int64_t size = 4 * kMiB;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << WideToUtf8(c.validators) << " swapped at " << c.swapAt);
+        tag = UniqueTag();
+        auto d = Add(Seg(L"size=4194304&seed=21&rate=2000000&size2=4194304&seed2=22&change_after=" +
+                         std::to_wstring(c.swapAt - 1) + L"&" + c.validators),
+                     1);
+        const std::wstring validator = Snap(d).validator;
+        if (c.etag) {
+            EXPECT_EQ(validator, L"\"4194304-21\"");
+        } else {
+            EXPECT_TRUE(validator.ends_with(L" GMT")) << WideToUtf8(validator);
+        }
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d, [&] { return d->DownloadedBytes() >= kMiB; }));
+        StopDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ASSERT_EQ(Snap(d).state, DownloadState::Stopped);
+        ASSERT_LT(d->DownloadedBytes(), size);
+
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        DownloadSnapshot s = Snap(d);
+        EXPECT_EQ(s.state, DownloadState::Error);
+        EXPECT_EQ(s.lastError, kServerFileChanged);
+        EXPECT_TRUE(s.segments.empty());
+        EXPECT_TRUE(s.validator.empty()) << "the next start asks the server afresh";
+        EXPECT_FALSE(FileExists(s.path)) << "never finished with the first part of one file and the rest of another";
+        EXPECT_FALSE(FileExists(s.path + L".vonu"));
+        const auto requests = RequestsWithTag(tag);
+        ASSERT_GE(requests.size(), 3u);
+        for (size_t k = 1; k < requests.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(requests[k].Header("if-range"), WideToUtf8(validator)) << "every request after the probe";
+        }
+        EXPECT_EQ(requests.size(), c.swapAt == 3 ? 3u : 4u) << "the probe, the first range, the question, its range";
+
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ExpectComplete(d, PatternBytes(size, 22));
+        if (c.etag) {
+            EXPECT_EQ(Snap(d).validator, L"\"4194304-22\"");
+        }
+        std::lock_guard guard(Manager().lock);
+        std::erase(Manager().downloads, d);
+    }
+}
+
 TEST_F(Transfer, FileTooLargeForTheDiskFailsBeforeAnyTransfer) {
     auto d = Add(FaultUrl(L"/headers?status=206&size=1&cr=bytes%200-0/1125899906842624&tag=" + tag), 8);
     ASSERT_EQ(Snap(d).size, 1125899906842624LL);

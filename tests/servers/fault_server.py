@@ -20,6 +20,7 @@ acts as a plain HTTP proxy for proxy tests. The endpoints are listed in README.m
 
 import argparse
 import base64
+import email.utils
 import gzip
 import hashlib
 import os
@@ -383,7 +384,10 @@ class Handler(BaseHTTPRequestHandler):
         request of the group (default every one). cl_delta=K: Content-Length is the range's
         length + K and the body that long (the pattern runs on past the range).
         slow_headers=K: requests 2 to K+1 of the group (the first K after the probe) get
-        headers that never end (trickle_headers, with its pause and for)."""
+        headers that never end (trickle_headers, with its pause and for).
+        etag=1, weak_etag=1, lastmod=1: answers name the file's validators (seg_validators);
+        a range request whose If-Range names another gets 200 and the whole file, unless
+        ignore_if_range=1."""
         group = self.query("group", self.query("tag", ""))
         with STATE_LOCK:
             st = STATE.setdefault(group, {"requests": 0, "active": 0, "max": 0, "cuts": 0})
@@ -408,6 +412,12 @@ class Handler(BaseHTTPRequestHandler):
         ignore_after = self.int_query("ignore_after", 0)
         if ignore_after and n > ignore_after:
             r = None
+        validators = self.seg_validators(size, seed)
+        if_range = self.headers.get("If-Range")
+        if r and if_range is not None and self.query("ignore_if_range") != "1":
+            strong = [v for k, v in validators if not v.startswith("W/")]
+            if if_range not in strong:
+                r = None
         if r and r[0] >= size:
             return self.send(416, b"", [("Content-Range", f"bytes */{size}")])
         a, b = r if r else (0, size - 1)
@@ -417,7 +427,7 @@ class Handler(BaseHTTPRequestHandler):
         coding = self.query("coding")
         if coding and n % max(1, self.int_query("coded_every", 1)) == 0:
             body = coded(body_bytes(b + 1, seed)[a:], coding)
-            headers = [("Content-Encoding", coding), ("Accept-Ranges", "bytes")]
+            headers = [("Content-Encoding", coding), ("Accept-Ranges", "bytes")] + validators
             if r:
                 headers.append(("Content-Range", f"bytes {a}-{b}/{size}"))
             return self.send(status, body, headers)
@@ -425,7 +435,7 @@ class Handler(BaseHTTPRequestHandler):
         if cl_delta and r:
             body = body_bytes(b + 1 + max(cl_delta, 0), seed)[a:b + 1 + cl_delta]
             return self.send(206, body, [("Accept-Ranges", "bytes"),
-                                         ("Content-Range", f"bytes {a}-{b}/{size}")])
+                                         ("Content-Range", f"bytes {a}-{b}/{size}")] + validators)
         rate = self.int_query("rate", 0)
         if a < self.int_query("slow_below", 0):
             rate = self.int_query("slow_rate", rate)
@@ -439,6 +449,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(length))
         self.send_header("Accept-Ranges", "bytes")
+        for k, v in validators:
+            self.send_header(k, v)
         if r:
             self.send_header("Content-Range", f"bytes {a}-{b}/{size}")
         self.end_headers()
@@ -458,6 +470,19 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         if do_cut:
             self.close_connection = True
+
+    def seg_validators(self, size, seed):
+        """The /seg file's validators as headers, each asked for on its own: etag=1 a strong
+        ETag, weak_etag=1 a weak one, lastmod=1 a Last-Modified date; all follow the file
+        (size and seed), so a swapped file of the same size has other ones."""
+        out = []
+        if self.query("etag") == "1":
+            out.append(("ETag", f'"{size}-{seed}"'))
+        elif self.query("weak_etag") == "1":
+            out.append(("ETag", f'W/"{size}-{seed}"'))
+        if self.query("lastmod") == "1":
+            out.append(("Last-Modified", email.utils.formatdate(1700000000 + 86400 * seed, usegmt=True)))
+        return out
 
     def misanswered_range(self, a, b, size):
         """The range a 206 answer carries instead of a-b, as broken servers and caches do:
