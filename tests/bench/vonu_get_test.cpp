@@ -188,6 +188,24 @@ TEST_F(VonuGet, UnreadableListLeavesNoOrphanedTemporaryFile) {
     }
 }
 
+TEST_F(VonuGet, FileSwappedBetweenStopAndResumeFailsOnceThenComesWhole) {
+    // The first run stops after 500,000 bytes; then the server has another file of the same
+    // size and another ETag. The second run finds that out before it fetches a byte, the
+    // third gets the new file whole.
+    const std::wstring url =
+        FaultUrl(L"/seg?size=4194304&seed=23&rate=2000000&etag=1&change_after=2&size2=4194304&seed2=24&tag=" + tag);
+    const std::wstring args = L"-c 1 -o \"" + Folder() + L"\" ";
+    RunResult r = RunVonuGet(args + L"--stop-after-bytes 500000 \"" + url + L"\"", scratch);
+    ASSERT_EQ(r.out.rfind("Stopped\t", 0), 0u) << r.out;
+    r = RunVonuGet(args + L"\"" + url + L"\"", scratch);
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.out, "Error\tThe file on the server has changed. Start the download again.\n");
+    EXPECT_FALSE(FileExists(Folder() + L"\\seg"));
+    r = RunVonuGet(args + L"\"" + url + L"\"", scratch);
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_TRUE(ReadBytes(Folder() + L"\\seg") == PatternBytes(4194304, 24)) << "byte-identical, the new file";
+}
+
 TEST_F(VonuGet, FailuresPrintTheSentenceAndExitWithOne) {
     struct Case {
         std::wstring args;
