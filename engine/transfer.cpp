@@ -96,6 +96,13 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
     if (!SendGetFollowingRedirects(run.m, item, headers, url, resumable ? next : -1, resumable ? end : -1, record,
                                    status, error))
         return AnswerOutcome::Failed;
+    // Nothing here asks for a content coding; a server or proxy that compresses anyway sends
+    // other bytes than the file's (with a Content-Range that counts those, and validators of
+    // its own), so this comes before any look at the status, validators or range.
+    if (!IsIdentityCoding(HeaderText(record, WINHTTP_QUERY_CONTENT_ENCODING))) {
+        error = kCompressedAnswer;
+        return AnswerOutcome::Failed;
+    }
     // A 200 to a range from byte 0 is the whole file from its first byte: taken, and the run
     // goes on as for a server without ranges. A 200 to a later range is not the bytes asked
     // for; sent with If-Range, it says the server's file is no longer the one begun with.
@@ -109,13 +116,6 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
     }
     if (resumable && status != 206 && !wholeFromZero) {
         error = L"The server stopped accepting resume requests (HTTP " + std::to_wstring(status) + L")";
-        return AnswerOutcome::Failed;
-    }
-    // Nothing here asks for a content coding; a server or proxy that compresses anyway sends
-    // other bytes than the file's (and a Content-Range that counts those), so this comes
-    // before any look at the range.
-    if (!IsIdentityCoding(HeaderText(record, WINHTTP_QUERY_CONTENT_ENCODING))) {
-        error = kCompressedAnswer;
         return AnswerOutcome::Failed;
     }
     if (wholeFromZero) {
