@@ -509,6 +509,17 @@ TEST_F(Transfer, StopAndResumeKeepsEveryFinishedByte) {
         const auto starts = RangeStarts();
         EXPECT_EQ(std::count(starts.begin() + static_cast<long>(before), starts.end(), 0), 0)
             << "the resumed run asks for no byte it already had from the start";
+        // This server names no validator: nothing to send as If-Range and nothing to ask
+        // before resuming, as before validators were kept.
+        EXPECT_TRUE(Snap(d).validator.empty());
+        int byteZeroAlone = 0;
+        for (const auto& request : RequestsWithTag(tag)) {
+            bool found = true;
+            request.Header("if-range", &found);
+            EXPECT_FALSE(found);
+            byteZeroAlone += request.Header("range") == "bytes=0-0";
+        }
+        EXPECT_EQ(byteZeroAlone, 1) << "the probe, and no question before the resume";
         std::lock_guard guard(Manager().lock);
         std::erase(Manager().downloads, d);
     }
