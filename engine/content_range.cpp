@@ -55,4 +55,15 @@ bool RangeAnswerFits(const ContentRange& range, int64_t next, int64_t end) {
     return range.first == next && (end < 0 || range.last <= end);
 }
 
+bool LengthAgrees(const ContentRange& range, std::wstring_view contentLength) {
+    size_t from = 0;
+    SkipBlanks(contentLength, from);
+    contentLength.remove_prefix(from);
+    while (!contentLength.empty() && (contentLength.back() == L' ' || contentLength.back() == L'\t'))
+        contentLength.remove_suffix(1);
+    if (contentLength.empty()) return true;
+    const std::optional<int64_t> length = DigitsOnly(contentLength);
+    return length && *length == range.last - range.first + 1;
+}
+
 }  // namespace vonu

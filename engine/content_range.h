@@ -24,4 +24,9 @@ std::optional<ContentRange> ParseContentRange(std::wstring_view value);
 // at `next` and does not go past `end`. A shorter answer fits: the rest is asked for again.
 bool RangeAnswerFits(const ContentRange& range, int64_t next, int64_t end);
 
+// The Content-Length of a 206 answer agrees with the range its Content-Range names: absent
+// (a chunked body), or exactly that many bytes. Anything else, garbage included, means the
+// answer cannot say which bytes it carries.
+bool LengthAgrees(const ContentRange& range, std::wstring_view contentLength);
+
 }  // namespace vonu

@@ -2,6 +2,7 @@
 
 #include <winhttp.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -74,6 +75,45 @@ DWORD ChooseAuthScheme(DWORD offered) {
     return WINHTTP_AUTH_SCHEME_BASIC;
 }
 
+std::atomic<uint32_t> g_headersDeadlineMs{kHeadersDeadlineMs};
+
+// Closes the record's request at the deadline from a timer-queue thread, the way a stop
+// closes it (under the lock that guards the record, at most once), so the call waiting for
+// the headers returns: at once on Windows; under Wine only when the server sends or closes.
+class HeadersDeadline {
+public:
+    HeadersDeadline(RequestRecord& record, uint32_t ms) : record_(record) {
+        if (!CreateTimerQueueTimer(&timer_, nullptr, &Fire, this, ms, 0, WT_EXECUTEONLYONCE)) timer_ = nullptr;
+    }
+    ~HeadersDeadline() { (void)Passed(); }
+    HeadersDeadline(const HeadersDeadline&) = delete;
+    HeadersDeadline& operator=(const HeadersDeadline&) = delete;
+
+    // Ends the timer, waiting for a callback that is running; true when it closed the request.
+    bool Passed() {
+        if (timer_) {
+            DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+            timer_ = nullptr;
+        }
+        return fired_.load();
+    }
+
+private:
+    static VOID CALLBACK Fire(PVOID self, BOOLEAN) {
+        auto* d = static_cast<HeadersDeadline*>(self);
+        std::lock_guard guard(*d->record_.ownerLock);
+        if (!d->record_.closed && d->record_.request) {
+            WinHttpCloseHandle(d->record_.request);
+            d->record_.closed = true;
+        }
+        d->fired_.store(true);
+    }
+
+    RequestRecord& record_;
+    HANDLE timer_ = nullptr;
+    std::atomic<bool> fired_{false};
+};
+
 // A failed WinHTTP call after a stop reads "Cancelled", whatever WinHTTP said.
 std::wstring FailureText(const DownloadRun& run, DWORD code) {
     return run.cancel.load() ? std::wstring(L"Cancelled") : ErrorTextFor(code);
@@ -81,11 +121,14 @@ std::wstring FailureText(const DownloadRun& run, DWORD code) {
 
 }  // namespace
 
+ScopedHeadersDeadline::ScopedHeadersDeadline(uint32_t ms) : saved_(g_headersDeadlineMs.exchange(ms)) {}
+ScopedHeadersDeadline::~ScopedHeadersDeadline() { g_headersDeadlineMs.store(saved_); }
+
 RequestRecord::~RequestRecord() { ReleaseRequest(*this); }
 
 RequestHeaders HeadersOf(DownloadManager& m, const DownloadItem& item) {
     std::lock_guard guard(m.lock);
-    return {item.referrer, item.cookie, item.userAgent};
+    return {item.referrer, item.cookie, item.userAgent, item.validator};
 }
 
 bool SendGet(DownloadManager& m, DownloadItem& item, const std::wstring& address, const std::wstring& originHost,
@@ -169,6 +212,8 @@ bool SendGet(DownloadManager& m, DownloadRun& run, const RequestHeaders& request
         if (rangeEnd >= 0) headers += std::to_wstring(rangeEnd);
         headers += L"\r\n";
     }
+    if (rangeStart >= 0 && !requestHeaders.ifRange.empty())
+        headers += L"If-Range: " + NoLineBreaks(requestHeaders.ifRange) + L"\r\n";
     if (!referrer.empty()) headers += L"Referer: " + NoLineBreaks(referrer) + L"\r\n";
     if (!cookie.empty() && sameHost) headers += L"Cookie: " + NoLineBreaks(cookie) + L"\r\n";
     if (!userAgent.empty()) {
@@ -193,12 +238,24 @@ bool SendGet(DownloadManager& m, DownloadRun& run, const RequestHeaders& request
 
     bool credentialsSent = false;
     for (;;) {
-        if (!WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                                headers.empty() ? 0 : static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA,
-                                0, 0, 0) ||
-            !WinHttpReceiveResponse(request, nullptr)) {
-            error = FailureText(run, GetLastError());
-            return false;
+        {
+            // Armed before the send: Windows reads the answer's head in WinHttpReceiveResponse,
+            // Wine already inside WinHttpSendRequest.
+            HeadersDeadline deadline(record, g_headersDeadlineMs.load());
+            const BOOL received =
+                WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                   headers.empty() ? 0 : static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                   0) &&
+                WinHttpReceiveResponse(request, nullptr);
+            const DWORD failure = received ? ERROR_SUCCESS : GetLastError();
+            if (deadline.Passed()) {
+                error = FailureText(run, ERROR_WINHTTP_TIMEOUT);
+                return false;
+            }
+            if (!received) {
+                error = FailureText(run, failure);
+                return false;
+            }
         }
         DWORD code = 0, size = sizeof code;
         if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -232,7 +289,7 @@ bool SendGet(DownloadManager& m, DownloadRun& run, const RequestHeaders& request
         }
         if (code == 301 || code == 302 || code == 303 || code == 307 || code == 308) {
             bool whole = true;
-            location = QueryHeader(request, WINHTTP_QUERY_LOCATION, &whole);
+            location = HeaderValueAsUtf8(QueryHeader(request, WINHTTP_QUERY_LOCATION, &whole));
             if (location.empty()) {
                 error = L"The server sent a redirect without an address";
                 return false;
@@ -287,6 +344,29 @@ bool SendGetFollowingRedirects(DownloadManager& m, DownloadRun& run, const Reque
 
 std::wstring HeaderText(const RequestRecord& record, DWORD headerId) {
     return QueryHeader(record.request, headerId);
+}
+
+namespace {
+
+// A strong entity tag: quoted; a weak one starts with "W/".
+bool IsEntityTag(std::wstring_view v) { return v.size() >= 2 && v.front() == L'"' && v.back() == L'"'; }
+
+}  // namespace
+
+std::wstring AnswerValidator(const RequestRecord& record) {
+    const std::wstring etag = QueryHeader(record.request, WINHTTP_QUERY_ETAG);
+    if (IsEntityTag(etag)) return etag;
+    return QueryHeader(record.request, WINHTTP_QUERY_LAST_MODIFIED);
+}
+
+bool AnswerIsAnotherFile(const std::wstring& validator, const RequestRecord& record) {
+    if (validator.empty()) return false;
+    if (IsEntityTag(validator)) {
+        const std::wstring etag = QueryHeader(record.request, WINHTTP_QUERY_ETAG);
+        return IsEntityTag(etag) && etag != validator;
+    }
+    const std::wstring date = QueryHeader(record.request, WINHTTP_QUERY_LAST_MODIFIED);
+    return !date.empty() && date != validator;
 }
 
 std::wstring FinalAddress(const RequestRecord& record) {

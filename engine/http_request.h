@@ -21,6 +21,27 @@
 
 namespace vonu {
 
+// How long the status line and all headers of an answer may take together, counted from the
+// moment the request starts going out (its connection and TLS set-up included, which have
+// time-outs of their own): the receive time-out, for the headers as a whole. WinHTTP's own
+// receive time-out counts each piece alone, so a server that sends a header byte a second
+// would hold a request for ever. Past it the request is closed, as a stop closes it, and
+// fails with "Connection timed out".
+inline constexpr uint32_t kHeadersDeadlineMs = 30000;
+
+// Replaces the headers deadline for its lifetime (a test that cannot wait 30 s) and puts
+// the previous one back at the end. One at a time; requests read it when they are sent.
+class ScopedHeadersDeadline {
+public:
+    explicit ScopedHeadersDeadline(uint32_t ms);
+    ~ScopedHeadersDeadline();
+    ScopedHeadersDeadline(const ScopedHeadersDeadline&) = delete;
+    ScopedHeadersDeadline& operator=(const ScopedHeadersDeadline&) = delete;
+
+private:
+    uint32_t saved_;
+};
+
 // One open request. The caller owns it (usually on its stack), hands it to SendGet and
 // releases it with ReleaseRequest once the body has been read.
 struct RequestRecord {
@@ -40,11 +61,13 @@ struct RequestRecord {
 };
 
 // What a request sends of its own besides the range: empty fields send nothing (an empty
-// user agent sends the program's own); the cookie goes to the origin host only.
+// user agent sends the program's own); the cookie goes to the origin host only; ifRange
+// (the download's validator) goes with range requests only.
 struct RequestHeaders {
     std::wstring referrer;
     std::wstring cookie;
     std::wstring userAgent;
+    std::wstring ifRange;
 };
 
 // The download's headers, read under the manager lock (take it not).
@@ -79,6 +102,16 @@ RequestHeaders HeadersOf(DownloadManager& m, const DownloadItem& item);
 // A response header's value (WINHTTP_QUERY_*), empty when absent. At most 65,536 characters:
 // a longer header is cut there.
 std::wstring HeaderText(const RequestRecord& record, DWORD headerId);
+
+// What identifies the file of a final answer, for If-Range: its ETag when that is strong
+// (quoted, no "W/"), else its Last-Modified date; empty when it names neither. A weak ETag
+// cannot stand for the same bytes, so it is never used.
+std::wstring AnswerValidator(const RequestRecord& record);
+
+// The answer names another file than `validator` (a download's stored one): it carries a
+// validator of the same kind (a strong ETag for an ETag, a Last-Modified date for a date)
+// with another value. An answer without one of that kind cannot tell: false.
+bool AnswerIsAnotherFile(const std::wstring& validator, const RequestRecord& record);
 
 // The address of the request after WinHTTP's own processing; where WinHTTP cannot say
 // (Wine has no WINHTTP_OPTION_URL), the address the request asked for. Empty for an empty

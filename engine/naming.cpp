@@ -30,9 +30,12 @@ void TrimTrailingDotsAndSpaces(std::wstring& s) {
     while (!s.empty() && (s.back() == L' ' || s.back() == L'.')) s.pop_back();
 }
 
+// A temporary file (".vonu") does not take its name: the list is asked about that, and one
+// that no download of the list owns is an orphan (its list was lost or unreadable), which
+// the new download's fresh start overwrites from byte 0. A parts folder still takes it: a
+// video run would build on the parts it finds there.
 bool TakenOnDisk(const std::wstring& candidate) {
-    return PathFileExistsW(candidate.c_str()) || PathFileExistsW((candidate + kTempSuffix).c_str()) ||
-           PathFileExistsW((candidate + kPartsSuffix).c_str());
+    return PathFileExistsW(candidate.c_str()) || PathFileExistsW((candidate + kPartsSuffix).c_str());
 }
 
 // The key two paths share exactly when EqualsNoCase calls them equal: the ordinal

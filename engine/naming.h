@@ -35,8 +35,10 @@ std::wstring NameFromContentDisposition(const std::wstring& value);
 std::wstring SanitizeFileName(const std::wstring& name);
 
 // The path itself, or "stem (2).ext", "stem (3).ext"... : the first that no file or folder,
-// no unfinished download (".vonu" or ".vonu.parts" beside it) and no other download in the
-// list (any id but ownId, compared ignoring case) uses. `claimLocked`, when given, runs under
+// no video download's parts (".vonu.parts" beside it) and no other download in the list
+// (any id but ownId, compared ignoring case) uses. A temporary file (".vonu") beside a name
+// that no download of the list holds is an orphan and leaves the name free: the download
+// that gets the name overwrites it from byte 0. `claimLocked`, when given, runs under
 // the manager lock with the path found, in the same hold that found it free of the list, so
 // a caller that makes it a download's path there can never share it with another download.
 // Call without the manager lock.

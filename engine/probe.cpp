@@ -82,6 +82,7 @@ void StoreProbeFindings(DownloadManager& m, DownloadItem& item, const ProbeFindi
         item.size = found.size;
         item.resumable = found.resumable;
         item.probed = true;
+        item.validator = found.validator;
         item.lastError.clear();
         m.listDirty = true;
         const std::wstring category = found.category.empty() ? CategoryForFileName(m, found.name) : found.category;
@@ -120,7 +121,7 @@ bool ProbeDownload(DownloadManager& m, DownloadItem& item) {
     item.probing.exchange(true);
     int64_t size = -1;
     bool resumable = false;
-    std::wstring name, error;
+    std::wstring name, error, validator;
     RequestRecord record;
     DWORD status = 0;
     const bool ok = SendGetFollowingRedirects(m, item, address, 0, 0, record, status, error);
@@ -136,6 +137,7 @@ bool ProbeDownload(DownloadManager& m, DownloadItem& item) {
             std::wstring length = HeaderText(record, WINHTTP_QUERY_CONTENT_LENGTH);
             size = LeadingNumber(length, 0);
         }
+        validator = AnswerValidator(record);
         if (LowerAscii(HeaderText(record, WINHTTP_QUERY_CONTENT_TYPE)).find(L"mpegurl") != std::wstring::npos) {
             std::lock_guard guard(m.lock);
             item.video = true;
@@ -164,7 +166,7 @@ bool ProbeDownload(DownloadManager& m, DownloadItem& item) {
     }
 
     if (ok) {
-        StoreProbeFindings(m, item, {size, resumable, name, {}});
+        StoreProbeFindings(m, item, {size, resumable, name, {}, validator});
     } else {
         std::lock_guard guard(m.lock);
         if (!item.cancel.load()) item.lastError = error;

@@ -35,6 +35,7 @@ struct ProbeFindings {
     bool resumable = false;
     std::wstring name;
     std::wstring category;
+    std::wstring validator;  // AnswerValidator of the probe's answer; empty: none
 };
 
 // Stores a successful probe's findings in the item (probed, no error) and, unless the user

@@ -42,6 +42,22 @@ std::vector<Segment> MergeResumedSegments(std::vector<Segment> segments) {
     return kept;
 }
 
+void TakeWholeFileLocked(DownloadItem& item, size_t whole) {
+    item.resumable = false;
+    item.endReached = false;
+    for (size_t i = 0; i < item.segments.size(); ++i) {
+        Segment& s = item.segments[i];
+        if (i == whole)
+            s = Segment{0, item.size >= 1 ? item.size - 1 : -1, 0};
+        else
+            s = Segment{s.start, s.start - 1, s.start};  // never the one at 0, so end >= 0
+    }
+}
+
+void DropEmptySegments(std::vector<Segment>& segments) {
+    std::erase_if(segments, [](const Segment& s) { return s.end >= 0 && s.end == s.start - 1; });
+}
+
 namespace {
 
 bool SegmentHasWork(const DownloadItem& item, const Segment& s) {

@@ -23,6 +23,16 @@ std::vector<Segment> InitialSegments(int64_t size, bool resumable, int32_t conne
 // no gap appears.
 std::vector<Segment> MergeResumedSegments(std::vector<Segment> segments);
 
+// A run whose server answered a range from byte 0 with the whole file (200) goes on as for a
+// server without ranges: the item is no longer resumable, segment `whole` (the one that
+// starts at 0) spans the file again from byte 0, and every other segment becomes empty and
+// finished, so a connection on one ends at its next step without writing. Indexes stay
+// valid while connections run. The caller holds the manager lock.
+void TakeWholeFileLocked(DownloadItem& item, size_t whole);
+
+// Drops the empty segments TakeWholeFileLocked left, once no connection holds an index.
+void DropEmptySegments(std::vector<Segment>& segments);
+
 // PickSegment's answers besides an index.
 inline constexpr int kNoWork = -1;
 inline constexpr int kServerLimitReached = -2;

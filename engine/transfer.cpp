@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/content_coding.h"
 #include "engine/content_range.h"
 #include "engine/finish.h"
 #include "engine/ftp_segment.h"
@@ -18,6 +19,7 @@
 #include "engine/temp_file.h"
 #include "engine/url.h"
 #include "engine/video_transfer.h"
+#include "model/decimal.h"
 #include "model/hosts.h"
 #include "model/segment_tiling.h"
 #include "model/unique_handle.h"
@@ -90,11 +92,44 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
     DownloadItem& item = *run.item;
     RequestRecord record;
     DWORD status = 0;
-    if (!SendGetFollowingRedirects(run.m, item, url, resumable ? next : -1, resumable ? end : -1, record, status, error))
+    const RequestHeaders headers = HeadersOf(run.m, item);
+    if (!SendGetFollowingRedirects(run.m, item, headers, url, resumable ? next : -1, resumable ? end : -1, record,
+                                   status, error))
         return AnswerOutcome::Failed;
-    if (resumable && status != 206) {
+    // Nothing here asks for a content coding; a server or proxy that compresses anyway sends
+    // other bytes than the file's (with a Content-Range that counts those, and validators of
+    // its own), so this comes before any look at the status, validators or range.
+    if (!IsIdentityCoding(HeaderText(record, WINHTTP_QUERY_CONTENT_ENCODING))) {
+        error = kCompressedAnswer;
+        return AnswerOutcome::Failed;
+    }
+    // A 200 to a range from byte 0 is the whole file from its first byte: taken, and the run
+    // goes on as for a server without ranges. A 200 to a later range is not the bytes asked
+    // for; sent with If-Range, it says the server's file is no longer the one begun with.
+    const bool wholeFromZero = resumable && status == 200 && next == 0;
+    const bool anotherFile = resumable && !headers.ifRange.empty() &&
+                             ((status == 200 && !wholeFromZero) || AnswerIsAnotherFile(headers.ifRange, record));
+    if (anotherFile) {
+        run.serverFileChanged.exchange(true);
+        error = kServerFileChanged;
+        return AnswerOutcome::Failed;
+    }
+    if (resumable && status != 206 && !wholeFromZero) {
         error = L"The server stopped accepting resume requests (HTTP " + std::to_wstring(status) + L")";
         return AnswerOutcome::Failed;
+    }
+    if (wholeFromZero) {
+        // Another length than the size the run was begun with is another file.
+        const std::optional<int64_t> length = DigitsOnly(HeaderText(record, WINHTTP_QUERY_CONTENT_LENGTH));
+        if (length && size > 0 && *length != size) {
+            run.serverFileChanged.exchange(true);
+            error = kServerFileChanged;
+            return AnswerOutcome::Failed;
+        }
+        const std::wstring validator = AnswerValidator(record);
+        std::lock_guard guard(run.m.lock);
+        TakeWholeFileLocked(item, i);
+        item.validator = validator;  // the file now written from its first byte
     }
     int64_t answerLeft = -1;  // bytes the answer says it carries; -1: a 200 answer, to its end
     if (status == 206) {
@@ -108,6 +143,10 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
         }
         if (!range || !RangeAnswerFits(*range, next, end)) {
             error = kWrongRangeAnswer;
+            return AnswerOutcome::Failed;
+        }
+        if (!LengthAgrees(*range, HeaderText(record, WINHTTP_QUERY_CONTENT_LENGTH))) {
+            error = kAnswerLengthsDisagree;
             return AnswerOutcome::Failed;
         }
         answerLeft = range->last - range->first + 1;
@@ -281,6 +320,54 @@ bool PrepareSegments(WorkerRun& worker, const std::wstring& tempPath) {
     return true;
 }
 
+// Begin again from nothing next time: a new probe (and validator), a new file, new segments.
+void ForgetServerFileLocked(DownloadItem& d) {
+    d.segments.clear();
+    d.segmentBusy.clear();
+    d.endReached = false;
+    d.probed = false;
+    d.validator.clear();
+}
+
+// A run that resumes a download whose server named a validator asks first (as the probe
+// asks, with If-Range) whether the file is still that one: a server that ignores If-Range
+// would otherwise send the rest of another file of the same size. False, with the outcome
+// set and the temporary file deleted, when it is another file. A failed question is no
+// answer: the range requests, each with If-Range, still guard the file.
+bool ResumeFindsTheSameFile(WorkerRun& worker, const std::wstring& tempPath) {
+    DownloadManager& m = worker.m;
+    DownloadItem& item = *worker.item;
+    std::wstring url, validator;
+    int64_t size = -1;
+    {
+        std::lock_guard guard(m.lock);
+        if (!item.resumable || item.segments.empty() || item.validator.empty()) return true;
+        url = item.url;
+        validator = item.validator;
+        size = item.size;
+    }
+    if (IsFtpAddress(url) || GetFileAttributesW(tempPath.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    RequestRecord record;
+    DWORD status = 0;
+    std::wstring error;
+    if (!SendGetFollowingRedirects(m, item, HeadersOf(m, item), url, 0, 0, record, status, error)) return true;
+    bool another = AnswerIsAnotherFile(validator, record);
+    if (status == 206) {
+        const std::optional<ContentRange> range = ParseContentRange(HeaderText(record, WINHTTP_QUERY_CONTENT_RANGE));
+        another = another || (range && range->total >= 0 && size > 0 && range->total != size);
+    }
+    ReleaseRequest(record);
+    if (!another) return true;
+    {
+        std::lock_guard guard(m.lock);
+        if (worker.Cancelled()) return false;
+        worker.FailLocked(kServerFileChanged);
+        ForgetServerFileLocked(item);
+    }
+    DeleteFileW(tempPath.c_str());
+    return false;
+}
+
 // Starts up to the item's connections and joins them.
 void RunConnections(TransferRun& run) {
     DownloadManager& m = run.m;
@@ -311,6 +398,9 @@ void RunConnections(TransferRun& run) {
         }
     }
     for (std::thread& t : threads) t.join();
+    std::lock_guard guard(m.lock);
+    DropEmptySegments(item.segments);
+    item.segmentBusy.assign(item.segments.size(), 0);
 }
 
 // The outcome of a run whose connections have all ended. True when every byte is there.
@@ -319,12 +409,8 @@ bool DecideOutcome(TransferRun& run) {
     DownloadItem& d = *run.item;
     if (d.cancel) return false;
     if (run.serverFileChanged) {
-        // Begin again from nothing next time: a new probe, a new file, new segments.
         run.worker.FailLocked(kServerFileChanged);
-        d.segments.clear();
-        d.segmentBusy.clear();
-        d.endReached = false;
-        d.probed = false;
+        ForgetServerFileLocked(d);
         return false;
     }
     bool complete = false;
@@ -354,7 +440,7 @@ void RunTransfer(std::shared_ptr<DownloadItem> item, DownloadManager& m) {
         RunVideoTransfer(worker);
         return;
     }
-    if (!PrepareSegments(worker, tempPath) || worker.Cancelled()) return;
+    if (!ResumeFindsTheSameFile(worker, tempPath) || !PrepareSegments(worker, tempPath) || worker.Cancelled()) return;
     TransferRun run(worker, tempPath);
     RunConnections(run);
     if (DecideOutcome(run))

@@ -27,6 +27,10 @@ namespace vonu {
 inline constexpr wchar_t kServerFileChanged[] = L"The file on the server has changed. Start the download again.";
 // The sentence of a 206 answer that carries another part of the file than the one asked for.
 inline constexpr wchar_t kWrongRangeAnswer[] = L"The server sent another part of the file than the one asked for";
+// The sentence of an answer in a content coding (gzip, br, ...): its bytes are not the file's.
+inline constexpr wchar_t kCompressedAnswer[] = L"The server sent the file compressed instead of as it is";
+// The sentence of a 206 answer whose Content-Length and Content-Range name different lengths.
+inline constexpr wchar_t kAnswerLengthsDisagree[] = L"The server's answer gave two different lengths for its part of the file";
 
 // What the connections of one run share besides the item: the worker's run (its `errors`
 // collect the sentence of each connection that gave up), the temporary file and the retries.
@@ -74,7 +78,9 @@ struct SegmentAttempt {
 // segment is finished, was shortened away by a split, or the run is ending; false with a
 // sentence in `error` otherwise. A 206 answer must start at the segment's next byte and not
 // go past its end (else kWrongRangeAnswer, nothing written); a shorter one is followed by a
-// request for the rest within the same attempt.
+// request for the rest within the same attempt. An answer in a content coding
+// (kCompressedAnswer) or a 206 whose Content-Length is not its range's length
+// (kAnswerLengthsDisagree) fails likewise before a byte of it is written.
 [[nodiscard]] bool DownloadSegment(TransferRun& run, int index, std::wstring& error);
 
 // What one piece of a segment's body did: the read loop goes on, or the attempt ends (the

@@ -29,6 +29,33 @@ bool CrackAddress(const std::wstring& address, AddressParts& out) {
     return true;
 }
 
+std::wstring HeaderValueAsUtf8(const std::wstring& value) {
+    bool high = false, latin1 = true;
+    for (wchar_t c : value) {
+        high = high || c >= 128;
+        latin1 = latin1 && c < 256;
+    }
+    if (!high || value.size() > 0x7fffffff) return value;
+    std::string bytes;
+    if (latin1) {
+        bytes.assign(value.begin(), value.end());  // each character is one byte
+    } else {
+        // The ANSI code page's reading: back to its bytes, unless a character has no byte there.
+        const int length = static_cast<int>(value.size());
+        BOOL lossy = FALSE;
+        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, value.data(), length, nullptr, 0, nullptr, &lossy);
+        if (n <= 0 || lossy) return value;
+        bytes.resize(static_cast<size_t>(n));
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, value.data(), length, bytes.data(), n, nullptr, &lossy);
+        if (lossy) return value;
+    }
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (n <= 0) return value;
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+    return out;
+}
+
 std::wstring RequestPath(const std::wstring& pathAndQuery) {
     std::wstring path = pathAndQuery.substr(0, pathAndQuery.find(L'#'));
     if (path.empty() || path[0] != L'/') path.insert(path.begin(), L'/');

@@ -35,6 +35,12 @@ std::wstring EncodePath(std::wstring_view path);
 // ASCII or cannot be converted.
 std::wstring AsciiHost(const std::wstring& host);
 
+// A header value as WinHTTP hands it over, each byte read as one character (in the ANSI code
+// page, or as Latin-1), read again as UTF-8 when those bytes are valid UTF-8: the raw UTF-8
+// that nginx and many servers send in a Location. Anything else (plain ASCII, bytes that
+// are not UTF-8, characters that were never one byte) comes back unchanged.
+std::wstring HeaderValueAsUtf8(const std::wstring& value);
+
 // A reference (a Location value, a link in a page or playlist) against the address it was
 // found at. Absolute references come back unchanged; "." and ".." segments are resolved and
 // never climb above the root.

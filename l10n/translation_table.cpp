@@ -439,6 +439,8 @@ constexpr TranslationPair kTable[] = {
     {L"The server closed the connection early", L"أغلق الخادم الاتصال مبكرًا"},
     {L"The server sent another part of the file than the one asked for", L"أرسل الخادم جزءًا من الملف غير الجزء المطلوب"},
     {L"The file on the server has changed. Start the download again.", L"تغيّر الملف على الخادم. ابدأ التحميل من جديد."},
+    {L"The server sent the file compressed instead of as it is", L"أرسل الخادم الملف مضغوطًا بدلًا من إرساله كما هو"},
+    {L"The server's answer gave two different lengths for its part of the file", L"ذكر ردّ الخادم طولين مختلفين لجزئه من الملف"},
     {L"Some parts of the file are missing. Start the download again.", L"بعض أجزاء الملف مفقودة. ابدأ التحميل من جديد."},
     {L"The antivirus program found a threat in this file", L"عثر برنامج مضاد الفيروسات على تهديد في هذا الملف"},
     {L"No video found in the playlist", L"لم يُعثر على فيديو في قائمة التشغيل"},

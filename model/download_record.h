@@ -37,6 +37,10 @@ struct DownloadRecord {
     bool video = false;   // an HLS playlist
     int32_t partCount = 0;
     std::vector<Segment> segments;
+    // What identifies the server's file the download was begun with: its strong ETag (with
+    // its quotes), else its Last-Modified date; empty: the server named none (or only a weak
+    // ETag). Sent as If-Range with every range request and compared when a run resumes.
+    std::wstring validator;
 
     bool operator==(const DownloadRecord&) const = default;
 };

@@ -37,6 +37,9 @@ struct IniField {
     // Text kept in another form in the file (a protected password); null: as it is.
     std::wstring (*encode)(std::wstring_view) = nullptr;
     std::wstring (*decode)(std::wstring_view) = nullptr;
+    // Text written only when it is not empty: a key added later leaves the files of records
+    // that do not use it exactly as an earlier writer wrote them.
+    bool onlyWhenSet = false;
 };
 
 int64_t ClampNumber(int64_t v, int64_t lo, int64_t hi);
@@ -69,9 +72,12 @@ void AppendIniValue(std::wstring& out, const R& r, const IniField<R>& f) {
 // "key=value" and CR LF.
 template <class R>
 void AppendIniField(std::wstring& out, const R& r, const IniField<R>& f) {
-    if (const auto* text = std::get_if<std::wstring R::*>(&f.member); text && !f.encode) {
-        AppendIniLine(out, f.key, r.**text);
-        return;
+    if (const auto* text = std::get_if<std::wstring R::*>(&f.member)) {
+        if (f.onlyWhenSet && (r.**text).empty()) return;
+        if (!f.encode) {
+            AppendIniLine(out, f.key, r.**text);
+            return;
+        }
     }
     out.append(f.key);
     out.push_back(L'=');

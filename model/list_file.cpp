@@ -41,6 +41,9 @@ const IniField<DownloadRecord> kDownloadFields[] = {
     {L"Hls", &DownloadRecord::video},
     {L"Parts", &DownloadRecord::partCount, 0, INT32_MAX},
     {L"Segs", &DownloadRecord::segments},
+    // Absent from lists written before it and from downloads without one: today's and
+    // earlier readers skip a key they do not know.
+    {.key = L"Validator", .member = &DownloadRecord::validator, .onlyWhenSet = true},
 };
 
 // The keys of a queue section, in the order they are written. A stored Q1 starts from the

@@ -124,11 +124,13 @@ TEST_F(VonuGet, KilledRunsResumeTheSameDownloadAndFinishByteIdentical) {
 
 TEST_F(VonuGet, ShortAnswersAndCutConnectionsStillEndWithTheServersFile) {
     // With the program's own retry pauses: a server that answers every range with at most
-    // 500,000 bytes, and a link that cuts the one connection after every 1,000,000 bytes
-    // (seven attempts, more than four retries in a row, each one moving the segment on).
+    // 500,000 bytes, a link that cuts the one connection after every 1,000,000 bytes
+    // (seven attempts, more than four retries in a row, each one moving the segment on), and
+    // a server that answers the probe's range with 206 but the download's "bytes=0-" with
+    // 200 and the whole file.
     struct Case {
         const wchar_t* fault;
-    } const cases[] = {{L"max_len=500000"}, {L"cut=1000000&cuts=1000"}};
+    } const cases[] = {{L"max_len=500000"}, {L"cut=1000000&cuts=1000"}, {L"ignore_after=1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.fault));
         tag = UniqueTag();
@@ -138,6 +140,70 @@ TEST_F(VonuGet, ShortAnswersAndCutConnectionsStillEndWithTheServersFile) {
         EXPECT_EQ(r.exitCode, 0u) << r.out;
         EXPECT_TRUE(ReadBytes(folder + L"\\seg") == PatternBytes(6291456, 12)) << "byte-identical";
     }
+}
+
+TEST_F(VonuGet, CompressedAnswersAreRetriedNeverStored) {
+    // Every third answer comes gzip-coded with the slice's Content-Range, as from a proxy that
+    // compresses regardless: those attempts fail and their retries bring the file's bytes.
+    const std::wstring url = FaultUrl(L"/seg?size=8388608&seed=14&coding=gzip&coded_every=3&tag=" + tag);
+    const RunResult r = RunVonuGet(L"-c 4 -o \"" + Folder() + L"\" \"" + url + L"\"", scratch);
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_TRUE(ReadBytes(Folder() + L"\\seg") == PatternBytes(8388608, 14)) << "byte-identical";
+    EXPECT_GE(RequestsWithTag(tag).size(), 6u) << "the probe, four segments and at least one retry";
+}
+
+TEST_F(VonuGet, RedirectWithARawUtf8LocationEndsInTheNamedFile) {
+    const RunResult r = RunVonuGet(L"-o \"" + Folder() + L"\" \"" + NginxUrl(L"/utf8-redirect") + L"\"", scratch);
+    const std::wstring path = Folder() + L"\\my file \u00e9 \u20ac.bin";
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_EQ(r.out, "Complete\t" + WideToUtf8(path) + "\t1000\n");
+    EXPECT_EQ(ReadBytes(path), PatternBytes(1000));
+}
+
+TEST_F(VonuGet, UnreadableListLeavesNoOrphanedTemporaryFile) {
+    // A stopped download's list is lost (random bytes, or empty): the next run adds the
+    // address again, meets the temporary file that no download of the list owns and takes
+    // its name over, from byte 0, instead of a second copy "seg (2)" beside the orphan.
+    struct Case {
+        const char* name;
+        std::string list;
+    } const cases[] = {{"random bytes", std::string("\x13\x9c\xf7\x02garbage\xff\x00\x81", 15)}, {"empty", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tag = UniqueTag();
+        const std::wstring folder = Folder() + L"-" + tag;
+        const std::wstring url = FaultUrl(L"/seg?size=4194304&seed=17&rate=2000000&tag=" + tag);
+        const std::wstring args = L"-c 2 -o \"" + folder + L"\" ";
+        RunResult r = RunVonuGet(args + L"--stop-after-bytes 500000 \"" + url + L"\"", scratch);
+        ASSERT_EQ(r.out.rfind("Stopped\t", 0), 0u) << r.out;
+        ASSERT_TRUE(FileExists(folder + L"\\seg.vonu"));
+        WriteBytes(folder + L"\\.vonu-data\\list.ini", c.list);
+
+        r = RunVonuGet(args + L"\"" + url + L"\"", scratch);
+        EXPECT_EQ(r.exitCode, 0u) << r.out;
+        EXPECT_EQ(r.out, "Complete\t" + WideToUtf8(folder) + "\\seg\t4194304\n");
+        EXPECT_TRUE(ReadBytes(folder + L"\\seg") == PatternBytes(4194304, 17)) << "byte-identical";
+        EXPECT_FALSE(FileExists(folder + L"\\seg.vonu")) << "the orphan became the finished file";
+        EXPECT_FALSE(FileExists(folder + L"\\seg (2)"));
+    }
+}
+
+TEST_F(VonuGet, FileSwappedBetweenStopAndResumeFailsOnceThenComesWhole) {
+    // The first run stops after 500,000 bytes; then the server has another file of the same
+    // size and another ETag. The second run finds that out before it fetches a byte, the
+    // third gets the new file whole.
+    const std::wstring url =
+        FaultUrl(L"/seg?size=4194304&seed=23&rate=2000000&etag=1&change_after=2&size2=4194304&seed2=24&tag=" + tag);
+    const std::wstring args = L"-c 1 -o \"" + Folder() + L"\" ";
+    RunResult r = RunVonuGet(args + L"--stop-after-bytes 500000 \"" + url + L"\"", scratch);
+    ASSERT_EQ(r.out.rfind("Stopped\t", 0), 0u) << r.out;
+    r = RunVonuGet(args + L"\"" + url + L"\"", scratch);
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.out, "Error\tThe file on the server has changed. Start the download again.\n");
+    EXPECT_FALSE(FileExists(Folder() + L"\\seg"));
+    r = RunVonuGet(args + L"\"" + url + L"\"", scratch);
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_TRUE(ReadBytes(Folder() + L"\\seg") == PatternBytes(4194304, 24)) << "byte-identical, the new file";
 }
 
 TEST_F(VonuGet, FailuresPrintTheSentenceAndExitWithOne) {

@@ -48,5 +48,18 @@ TEST(ContentRange, AnAnswerFitsWhenItStartsAtTheAskedByteAndStaysInside) {
     EXPECT_FALSE(RangeAnswerFits({100, 200, 1000}, 100, 199)) << "past the asked end";
 }
 
+TEST(ContentRange, ContentLengthMustBeTheRangesLengthWhenGiven) {
+    const ContentRange range{100, 199, 1000};
+    EXPECT_TRUE(LengthAgrees(range, L"")) << "no Content-Length: a chunked body";
+    EXPECT_TRUE(LengthAgrees(range, L"100"));
+    EXPECT_TRUE(LengthAgrees(range, L" 100 "));
+    EXPECT_FALSE(LengthAgrees(range, L"99"));
+    EXPECT_FALSE(LengthAgrees(range, L"101"));
+    EXPECT_FALSE(LengthAgrees(range, L"1000"));
+    EXPECT_FALSE(LengthAgrees(range, L"100x"));
+    EXPECT_FALSE(LengthAgrees(range, L"-100"));
+    EXPECT_FALSE(LengthAgrees(range, L"99999999999999999999"));
+}
+
 }  // namespace
 }  // namespace vonu

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/http_session.h"
+#include "engine/naming.h"
 #include "model/text_encoding.h"
 #include "tests/engine/http_test_support.h"
 
@@ -130,6 +131,14 @@ TEST_F(HttpRequestTest, RedirectCodesRelativeLocationsAndTheirHeaders) {
     EXPECT_EQ(log[1].target, "/redirect/0?tag=" + WideToUtf8(tag));
     ASSERT_TRUE(Get(NginxUrl(L"/found-relative"))) << WideToUtf8(error);
     EXPECT_TRUE(finalAddress.ends_with(L"/files/small.bin")) << WideToUtf8(finalAddress);
+}
+
+TEST_F(HttpRequestTest, RawUtf8LocationIsReadAsUtf8AndEncodedOnce) {
+    // nginx sends this Location as configured: raw UTF-8 bytes and bare spaces. Read in the
+    // ANSI code page and encoded again, the next request would ask for another name (404).
+    ASSERT_TRUE(Get(NginxUrl(L"/utf8-redirect"))) << WideToUtf8(error);
+    EXPECT_EQ(status, 200u);
+    EXPECT_EQ(NameFromAddress(finalAddress), L"my file \u00e9 \u20ac.bin") << WideToUtf8(finalAddress);
 }
 
 TEST_F(HttpRequestTest, RedirectsAwayFromHttpsOrToOtherSchemesAreRefused) {
@@ -256,6 +265,22 @@ TEST_F(HttpRequestTest, AddressAndConnectionFailures) {
     // Nothing listens on the port the servers' fixture did not give out: a free one.
     EXPECT_FALSE(Get(L"http://127.0.0.1:1/file"));
     EXPECT_EQ(error, L"Cannot connect to the server");
+}
+
+TEST_F(HttpRequestTest, HeadersThatNeverEndFailAtTheHeadersDeadline) {
+    // The status line, then a header byte every 200 ms, each well within the receive
+    // time-out; the deadline for the headers as a whole (1 s here instead of 30 s) fails the
+    // request with the time-out sentence. On Windows it returns at the deadline; under Wine a
+    // closed request returns only when the server gives up (here after 3 s), and without the
+    // deadline Wine takes the head cut off there for a whole answer.
+    ScopedHeadersDeadline deadline(1000);
+    const DWORD began = GetTickCount();
+    EXPECT_FALSE(Get(FaultUrl(L"/slow-headers?pause=200&for=3&tag=" + tag)));
+    EXPECT_EQ(error, L"Connection timed out");
+    EXPECT_LT(GetTickCount() - began, 20000u) << "never the receive time-out's 30 s or more";
+    EXPECT_EQ(RequestsWithTag(tag).size(), 1u);
+    // The deadline counts from the request on: an answer in time is untouched by it.
+    EXPECT_TRUE(Get(FaultUrl(L"/file?size=100&tag=" + tag))) << WideToUtf8(error);
 }
 
 TEST_F(HttpRequestTest, HttpsWithTheTrustedTestCa) {

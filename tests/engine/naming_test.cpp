@@ -143,22 +143,29 @@ protected:
     test::TempFolder dir;
 };
 
-TEST_F(UniquePathTest, SkipsFilesLeftoversAndOtherDownloads) {
+TEST_F(UniquePathTest, SkipsFilesAndOtherDownloadsButNotOrphanedTemporaryFiles) {
     const std::wstring file = dir.File(L"file.zip");
     EXPECT_EQ(Unique(file), file);
     test::WriteBytes(file, "x");
     test::WriteBytes(dir.File(L"file (2).zip.vonu"), "x");
-    EXPECT_EQ(Unique(file), dir.File(L"file (3).zip"));
+    EXPECT_EQ(Unique(file), dir.File(L"file (2).zip"))
+        << "a temporary file no download of the list owns is an orphan: its name is reused";
 
+    auto owner = std::make_shared<DownloadItem>();
+    owner->id = 6;
+    owner->path = dir.File(L"File (2).zip");
     auto other = std::make_shared<DownloadItem>();
     other->id = 7;
     other->path = dir.File(L"FILE (3).ZIP");
     {
         std::lock_guard guard(Manager().lock);
+        Manager().downloads.push_back(owner);
         Manager().downloads.push_back(other);
     }
-    EXPECT_EQ(Unique(file), dir.File(L"file (4).zip"));
+    EXPECT_EQ(Unique(file), dir.File(L"file (4).zip")) << "a download owns (2) and its temporary file, another (3)";
     EXPECT_EQ(Unique(file, 7), dir.File(L"file (3).zip")) << "its own path is not taken";
+    EXPECT_EQ(Unique(file, 6), dir.File(L"file (2).zip")) << "nor its own temporary file";
+    EXPECT_EQ(test::ReadBytes(dir.File(L"file (2).zip.vonu")), "x") << "the search never touches a file";
 }
 
 TEST_F(UniquePathTest, NumbersGoAtTheEndWithoutExtension) {

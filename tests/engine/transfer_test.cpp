@@ -190,16 +190,50 @@ TEST_F(Transfer, ConnectionCutMidBodyIsRetriedFromWhereItStopped) {
     EXPECT_GE(starts[1], 65536);
 }
 
-TEST_F(Transfer, RangeAnsweredWith200FailsWithTheResumeSentenceAfterFourRetries) {
-    auto d = Add(Seg(L"size=3145728&ignore_after=1"), 8);
+TEST_F(Transfer, LaterRangeAnsweredWith200FailsWithTheResumeSentenceAfterTheRetries) {
+    // The first answer is cut after 300,000 bytes; from then on the server answers every range
+    // with 200 and the whole file, which is not the bytes a range from there asks for.
+    auto d = Add(Seg(L"size=3145728&seed=2&cut=300000&cuts=1&ignore_after=2"), 1);
     ASSERT_TRUE(Snap(d).resumable);
     StartDownload(Manager(), d->id);
     ASSERT_TRUE(Run(d));
     const DownloadSnapshot s = Snap(d);
     EXPECT_EQ(s.state, DownloadState::Error);
     EXPECT_EQ(s.lastError, L"The server stopped accepting resume requests (HTTP 200)");
-    EXPECT_EQ(RangeStarts().size(), 3u * 5u) << "three segments, each tried once and retried four times";
-    EXPECT_TRUE(FileExists(PathOf(d) + L".vonu")) << "a failed run keeps its file for a later try";
+    const auto starts = RangeStarts();
+    ASSERT_EQ(starts.size(), 1u + 4u) << "the cut answer, then the four retries its progress earned";
+    EXPECT_EQ(starts[0], 0);
+    for (size_t k = 1; k < starts.size(); ++k) EXPECT_GT(starts[k], 0);
+    ASSERT_TRUE(FileExists(PathOf(d) + L".vonu")) << "a failed run keeps its file for a later try";
+    ASSERT_EQ(s.segments.size(), 1u);
+    const auto kept = static_cast<size_t>(s.segments[0].next);
+    EXPECT_EQ(ReadBytes(PathOf(d) + L".vonu").substr(0, kept), PatternBytes(3 * kMiB, 2).substr(0, kept));
+}
+
+TEST_F(Transfer, RangeFromByteZeroAnsweredWith200GoesOnWithoutRanges) {
+    // The server answers the probe's range with 206 and every later one with 200 and the
+    // whole file. The answer to the range from byte 0 is the file from its first byte: the
+    // run takes it on one connection, as for a server without ranges, and the other
+    // connections end without writing.
+    for (int32_t connections : {1, 8}) {
+        SCOPED_TRACE(connections);
+        tag = UniqueTag();
+        const int64_t size = 6 * kMiB;
+        auto d = Add(Seg(L"size=6291456&seed=15&ignore_after=1"), connections);
+        ASSERT_TRUE(Snap(d).resumable);
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ExpectComplete(d, PatternBytes(size, 15));
+        ExpectSegmentsTile(d, size);
+        const DownloadSnapshot s = Snap(d);
+        EXPECT_FALSE(s.resumable) << "later runs start at byte 0 without a range";
+        EXPECT_EQ(s.segments.size(), 1u);
+        const auto starts = RangeStarts();
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(std::count(starts.begin(), starts.end(), 0), 1) << "one answer from byte 0 carried the file";
+        std::lock_guard guard(Manager().lock);
+        std::erase(Manager().downloads, d);
+    }
 }
 
 TEST_F(Transfer, RangeAnswersForOtherBytesAreNeverWritten) {
@@ -243,6 +277,78 @@ TEST_F(Transfer, RangeAnswersForOtherBytesAreNeverWritten) {
             EXPECT_EQ(file.compare(static_cast<size_t>(seg.next), left, std::string(left, '\0')), 0)
                 << "nothing else was written, from " << seg.next;
         }
+    }
+}
+
+TEST_F(Transfer, CompressedOrSelfContradictingAnswersAreNeverWritten) {
+    // Nothing asks for a content coding, yet servers and proxies send gzip, br or deflate
+    // anyway (a proxy that compresses each slice keeps the slice's Content-Range), and some
+    // 206 answers name one length in Content-Length and another in Content-Range. Such an
+    // answer fails its attempt before a byte of it is written; when only some answers are
+    // like that, the retries get the file.
+    struct Case {
+        const wchar_t* url;  // after the fault server's address, before the tag
+        const wchar_t* error;  // nullptr: completes
+    } const cases[] = {
+        {L"/seg?size=3145728&seed=13&coding=gzip", kCompressedAnswer},
+        {L"/seg?size=3145728&seed=13&coding=br", kCompressedAnswer},
+        {L"/seg?size=3145728&seed=13&coding=deflate", kCompressedAnswer},
+        {L"/ignore-range?size=3145728&coding=gzip", kCompressedAnswer},
+        {L"/seg?size=3145728&seed=13&cl_delta=1", kAnswerLengthsDisagree},
+        {L"/seg?size=3145728&seed=13&cl_delta=-1000", kAnswerLengthsDisagree},
+        {L"/seg?size=8388608&seed=13&coding=gzip&coded_every=3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.url));
+        tag = UniqueTag();
+        auto d = Add(FaultUrl(std::wstring(c.url) + L"&tag=" + tag), 8);
+        const bool ranges = std::wstring(c.url).rfind(L"/seg", 0) == 0;
+        EXPECT_EQ(Snap(d).resumable, ranges);
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        if (!c.error) {
+            ExpectComplete(d, PatternBytes(8 * kMiB, 13));
+            ExpectSegmentsTile(d, 8 * kMiB);
+            continue;
+        }
+        const DownloadSnapshot s = Snap(d);
+        EXPECT_EQ(s.state, DownloadState::Error);
+        EXPECT_EQ(s.lastError, c.error);
+        EXPECT_EQ(s.downloaded, 0);
+        EXPECT_FALSE(FileExists(s.path)) << "nothing was called finished";
+        const std::string file = ReadBytes(s.path + L".vonu");
+        EXPECT_EQ(file.find_first_not_of('\0'), std::string::npos) << "not a byte of any answer was written";
+        EXPECT_GE(RangeStarts().size(), 5u) << "the attempts were retried";
+    }
+}
+
+TEST_F(Transfer, HeadersThatNeverEndAreRetriedAndAStopEndsTheWait) {
+    // The first request after the probe gets a status line and then a header byte every
+    // 200 ms, never the end of the headers. The headers deadline (1 s here) fails that
+    // attempt and the retry gets the file; a stop while it waits ends the run as Stopped.
+    // (Under Wine the closed request returns when the server gives up, after 3 s.)
+    ScopedHeadersDeadline deadline(1000);
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped while waiting" : "left to its deadline");
+        tag = UniqueTag();
+        auto d = Add(Seg(L"size=3145728&seed=16&slow_headers=1&pause=200&for=3"), 1);
+        StartDownload(Manager(), d->id);
+        if (stop) {
+            Sleep(500);
+            StopDownload(Manager(), d->id);
+        }
+        ASSERT_TRUE(Run(d, nullptr, 30000)) << "never a hang";
+        if (stop) {
+            const DownloadSnapshot s = Snap(d);
+            EXPECT_EQ(s.state, DownloadState::Stopped);
+            EXPECT_EQ(s.lastError, L"");
+            EXPECT_EQ(s.downloaded, 0);
+        } else {
+            ExpectComplete(d, PatternBytes(3 * kMiB, 16));
+            EXPECT_EQ(RangeStarts(), (std::vector<int64_t>{0, 0})) << "the attempt that timed out, then its retry";
+        }
+        std::lock_guard guard(Manager().lock);
+        std::erase(Manager().downloads, d);
     }
 }
 
@@ -403,6 +509,17 @@ TEST_F(Transfer, StopAndResumeKeepsEveryFinishedByte) {
         const auto starts = RangeStarts();
         EXPECT_EQ(std::count(starts.begin() + static_cast<long>(before), starts.end(), 0), 0)
             << "the resumed run asks for no byte it already had from the start";
+        // This server names no validator: nothing to send as If-Range and nothing to ask
+        // before resuming, as before validators were kept.
+        EXPECT_TRUE(Snap(d).validator.empty());
+        int byteZeroAlone = 0;
+        for (const auto& request : RequestsWithTag(tag)) {
+            bool found = true;
+            request.Header("if-range", &found);
+            EXPECT_FALSE(found);
+            byteZeroAlone += request.Header("range") == "bytes=0-0";
+        }
+        EXPECT_EQ(byteZeroAlone, 1) << "the probe, and no question before the resume";
         std::lock_guard guard(Manager().lock);
         std::erase(Manager().downloads, d);
     }
@@ -457,6 +574,72 @@ TEST_F(Transfer, ChangedFileOnTheServerFailsAtOnceAndTheNextStartBeginsFresh) {
     StartDownload(Manager(), d->id);
     ASSERT_TRUE(Run(d));
     ExpectComplete(d, PatternBytes(5 * kMiB, 9));
+}
+
+TEST_F(Transfer, SameSizeFileSwappedWhileStoppedIsNeverJoinedToTheFirst) {
+    // One connection stops after 1 MiB of the first file. From request `swapAt` on (1: the
+    // probe, 2: the first run's range, 3: the resumed run's question, 4: its range) the server
+    // has another file of the same size. The validator kept from the first answer finds it:
+    // at the resumed run's question, or through If-Range on the range that follows it; the
+    // run ends with the changed-file sentence, and the next start gets the new file whole.
+    struct Case {
+        const wchar_t* validators;
+        int swapAt;
+        bool etag;  // the kept validator is the ETag (else the Last-Modified date)
+    } const cases[] = {
+        {L"etag=1", 3, true},
+        {L"lastmod=1", 3, false},
+        {L"weak_etag=1&lastmod=1", 3, false},  // a weak ETag never stands for the bytes
+        {L"etag=1&ignore_if_range=1", 3, true},  // the question finds it; the ranges could not
+        {L"etag=1", 4, true},                    // the question saw the old file; If-Range did not
+        {L"lastmod=1", 4, false},
+    };
+    const int64_t size = 4 * kMiB;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << WideToUtf8(c.validators) << " swapped at " << c.swapAt);
+        tag = UniqueTag();
+        auto d = Add(Seg(L"size=4194304&seed=21&rate=2000000&size2=4194304&seed2=22&change_after=" +
+                         std::to_wstring(c.swapAt - 1) + L"&" + c.validators),
+                     1);
+        const std::wstring validator = Snap(d).validator;
+        if (c.etag) {
+            EXPECT_EQ(validator, L"\"4194304-21\"");
+        } else {
+            EXPECT_TRUE(validator.ends_with(L" GMT")) << WideToUtf8(validator);
+        }
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d, [&] { return d->DownloadedBytes() >= kMiB; }));
+        StopDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ASSERT_EQ(Snap(d).state, DownloadState::Stopped);
+        ASSERT_LT(d->DownloadedBytes(), size);
+
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        DownloadSnapshot s = Snap(d);
+        EXPECT_EQ(s.state, DownloadState::Error);
+        EXPECT_EQ(s.lastError, kServerFileChanged);
+        EXPECT_TRUE(s.segments.empty());
+        EXPECT_TRUE(s.validator.empty()) << "the next start asks the server afresh";
+        EXPECT_FALSE(FileExists(s.path)) << "never finished with the first part of one file and the rest of another";
+        EXPECT_FALSE(FileExists(s.path + L".vonu"));
+        const auto requests = RequestsWithTag(tag);
+        ASSERT_GE(requests.size(), 3u);
+        for (size_t k = 1; k < requests.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(requests[k].Header("if-range"), WideToUtf8(validator)) << "every request after the probe";
+        }
+        EXPECT_EQ(requests.size(), c.swapAt == 3 ? 3u : 4u) << "the probe, the first range, the question, its range";
+
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ExpectComplete(d, PatternBytes(size, 22));
+        if (c.etag) {
+            EXPECT_EQ(Snap(d).validator, L"\"4194304-22\"");
+        }
+        std::lock_guard guard(Manager().lock);
+        std::erase(Manager().downloads, d);
+    }
 }
 
 TEST_F(Transfer, FileTooLargeForTheDiskFailsBeforeAnyTransfer) {

@@ -15,6 +15,28 @@ TEST(UrlTest, EncodePathEncodesOnlyWhatMustBe) {
     EXPECT_EQ(EncodePath(L"/\u0645"), L"/%D9%85");
 }
 
+// What WinHTTP hands over for header bytes: each byte read in the ANSI code page.
+std::wstring AnsiReading(const std::string& bytes) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+    return out;
+}
+
+TEST(UrlTest, HeaderValuesOfUtf8BytesAreReadAsUtf8) {
+    const std::string utf8 = "/my file \xC3\xA9 \xE2\x82\xAC.bin";  // "/my file é €.bin"
+    const std::wstring wanted = L"/my file \u00e9 \u20ac.bin";
+    EXPECT_EQ(HeaderValueAsUtf8(AnsiReading(utf8)), wanted) << "read in the ANSI code page";
+    std::wstring latin1;
+    for (unsigned char byte : utf8) latin1 += static_cast<wchar_t>(byte);
+    EXPECT_EQ(HeaderValueAsUtf8(latin1), wanted) << "read as Latin-1";
+    // Anything else stays as it was read.
+    for (const std::wstring& kept : {AnsiReading("/caf\xE9.bin"), AnsiReading("/\x80\xE9"), std::wstring(L"/plain a b"),
+                                     std::wstring(L"/\u0645\u00e9"), std::wstring()}) {
+        EXPECT_EQ(HeaderValueAsUtf8(kept), kept);
+    }
+}
+
 TEST(UrlTest, RequestPathCutsTheFragmentAndStartsWithSlash) {
     EXPECT_EQ(RequestPath(L""), L"/");
     EXPECT_EQ(RequestPath(L"/a#frag"), L"/a");

@@ -463,6 +463,39 @@ TEST(ListFile, ListSavedByTheEarlierWriterLoadsAndSavesUnchanged) {
     EXPECT_TRUE(test::ReadBytes(ListPath(dir.path())) == original) << "saved again, the file is the same";
 }
 
+// A validator is saved as the last key of its download, only when there is one, and loads
+// back; the old fixture with it and a key from some later version added to one download
+// loads with nothing else changed (the loader reads the keys it knows, as every earlier one
+// did), and the other downloads save exactly as the fixture holds them.
+TEST(ListFile, ValidatorKeyIsWrittenOnlyWhenSetAndUnknownKeysAreSkipped) {
+    const std::wstring fixture = std::wstring(L"" VONU_MODEL_FIXTURES) + L"/old_list.ini";
+    const std::wstring original = Utf16FileText(fixture);
+    ASSERT_FALSE(original.empty()) << "fixture missing";
+    const size_t d5 = original.find(L"[D5]");
+    ASSERT_NE(d5, std::wstring::npos);
+    const std::wstring added = L"Validator=\"v1-abc\"\r\nChecksumLater=sha256:00ff\r\n";
+    TempFolder plain, extended;
+    WriteUtf16File(ListPath(plain.path()), original);
+    // The last line of [D3] ends just before the empty line that ends its section.
+    WriteUtf16File(ListPath(extended.path()), original.substr(0, d5 - 2) + added + original.substr(d5 - 2));
+    DownloadManager before, after;
+    ASSERT_TRUE(LoadList(before, plain.path()).ok);
+    ASSERT_TRUE(LoadList(after, extended.path()).ok);
+    ASSERT_EQ(before.downloads.size(), after.downloads.size());
+    for (size_t i = 0; i < before.downloads.size(); ++i) {
+        SCOPED_TRACE(i);
+        DownloadRecord want = before.downloads[i]->Record();
+        if (i == 0) want.validator = L"\"v1-abc\"";
+        EXPECT_TRUE(after.downloads[i]->Record() == want);
+    }
+    EXPECT_TRUE(before.downloads[0]->validator.empty()) << "an old list has none: no If-Range, as before";
+
+    ASSERT_TRUE(SaveList(after, extended.path(), true).ok);
+    const std::wstring saved = Utf16FileText(ListPath(extended.path()));
+    EXPECT_EQ(saved, original.substr(0, d5 - 2) + L"Validator=\"v1-abc\"\r\n" + original.substr(d5 - 2))
+        << "the validator is the last key of its section; the unknown key is not kept";
+}
+
 TEST(ListFile, DownloadIdForAddress) {
     DownloadManager m;
     for (int i = 1; i <= 3; ++i) {

@@ -20,6 +20,8 @@ acts as a plain HTTP proxy for proxy tests. The endpoints are listed in README.m
 
 import argparse
 import base64
+import email.utils
+import gzip
 import hashlib
 import os
 import secrets
@@ -28,6 +30,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, HTTPServer
 
 LOG = []
@@ -35,6 +38,17 @@ LOG_LOCK = threading.Lock()
 LOG_CAP = 20000  # requests kept; the oldest go first
 STATE = {}  # /seg counters per group
 STATE_LOCK = threading.Lock()
+
+
+def coded(data, coding):
+    """The body as a server that compresses regardless sends it: gzip and deflate really
+    compressed; any other name (br: the standard library has no brotli) labels the bytes
+    as they are, which a client cannot tell from a compressed body either."""
+    if coding == "gzip":
+        return gzip.compress(data)
+    if coding == "deflate":
+        return zlib.compress(data)
+    return data
 
 
 def body_bytes(size, seed=0):
@@ -166,9 +180,16 @@ class Handler(BaseHTTPRequestHandler):
         self.send(200, data, extra)
 
     def ep_ignore_range(self, rest):
-        """/ignore-range?size=N: a 200 with the whole body whatever the Range says."""
+        """/ignore-range?size=N[&coding=C]: a 200 with the whole body whatever the Range says;
+        coding: the body in that Content-Encoding (see coded)."""
         size = self.int_query("size", 1024)
-        self.send(200, body_bytes(size), [("Accept-Ranges", "none")])
+        headers = [("Accept-Ranges", "none")]
+        data = body_bytes(size)
+        coding = self.query("coding")
+        if coding:
+            data = coded(data, coding)
+            headers.append(("Content-Encoding", coding))
+        self.send(200, data, headers)
 
     def ep_headers(self, rest):
         """/headers?status=S&cd=..&ct=..&cl=..&cr=..&size=N: chosen status and headers."""
@@ -293,6 +314,24 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         self.wait_for_close(120)
 
+    def ep_slow_headers(self, rest):
+        """/slow-headers?pause=MS&for=S: see trickle_headers."""
+        self.trickle_headers()
+
+    def trickle_headers(self):
+        """The status line, then one byte of a header line every `pause` ms (default 1000):
+        headers that never end. After `for` seconds (default 120, at most 600) the server
+        gives up and drops the connection; it stops sooner when the client leaves."""
+        pause = max(self.int_query("pause", 1000), 10) / 1000.0
+        end = time.monotonic() + min(max(self.int_query("for", 120), 0), 600)
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nX-Trickle: ")
+        self.wfile.flush()
+        while time.monotonic() < end:
+            time.sleep(pause)
+            self.wfile.write(b"a")
+            self.wfile.flush()
+        self.close_connection = True
+
     def ep_trickle(self, rest):
         """/trickle?chunk=C&pause=MS&size=N: N bytes in C-byte pieces, MS ms apart.
         Without size the body never ends (Content-Length claims 1 GiB)."""
@@ -339,7 +378,16 @@ class Handler(BaseHTTPRequestHandler):
         after K requests the file is another one. Requests of one group (default: the tag)
         are counted: /_stats?group=G answers requests, active and the most active at once.
         from_zero=1, shift=K, max_len=K: 206 answers for another range than the one asked
-        (see misanswered_range)."""
+        (see misanswered_range). coding=C: answers with Content-Encoding C, their bodies
+        coded (see coded) and Content-Length the coded length, Content-Range still the
+        range's, as a proxy that compresses each slice does; coded_every=K: only every K-th
+        request of the group (default every one). cl_delta=K: Content-Length is the range's
+        length + K and the body that long (the pattern runs on past the range).
+        slow_headers=K: requests 2 to K+1 of the group (the first K after the probe) get
+        headers that never end (trickle_headers, with its pause and for).
+        etag=1, weak_etag=1, lastmod=1: answers name the file's validators (seg_validators);
+        a range request whose If-Range names another gets 200 and the whole file, unless
+        ignore_if_range=1."""
         group = self.query("group", self.query("tag", ""))
         with STATE_LOCK:
             st = STATE.setdefault(group, {"requests": 0, "active": 0, "max": 0, "cuts": 0})
@@ -354,6 +402,8 @@ class Handler(BaseHTTPRequestHandler):
                 st["active"] -= 1
 
     def serve_seg(self, st, n):
+        if 2 <= n <= 1 + self.int_query("slow_headers", 0):
+            return self.trickle_headers()
         size, seed = self.int_query("size", 1 << 20), self.int_query("seed", 0)
         change_after = self.int_query("change_after", 0)
         if change_after and n > change_after:
@@ -362,12 +412,30 @@ class Handler(BaseHTTPRequestHandler):
         ignore_after = self.int_query("ignore_after", 0)
         if ignore_after and n > ignore_after:
             r = None
+        validators = self.seg_validators(size, seed)
+        if_range = self.headers.get("If-Range")
+        if r and if_range is not None and self.query("ignore_if_range") != "1":
+            strong = [v for k, v in validators if not v.startswith("W/")]
+            if if_range not in strong:
+                r = None
         if r and r[0] >= size:
             return self.send(416, b"", [("Content-Range", f"bytes */{size}")])
         a, b = r if r else (0, size - 1)
         status = 206 if r else 200
         if r:
             a, b = self.misanswered_range(a, b, size)
+        coding = self.query("coding")
+        if coding and n % max(1, self.int_query("coded_every", 1)) == 0:
+            body = coded(body_bytes(b + 1, seed)[a:], coding)
+            headers = [("Content-Encoding", coding), ("Accept-Ranges", "bytes")] + validators
+            if r:
+                headers.append(("Content-Range", f"bytes {a}-{b}/{size}"))
+            return self.send(status, body, headers)
+        cl_delta = self.int_query("cl_delta", 0)
+        if cl_delta and r:
+            body = body_bytes(b + 1 + max(cl_delta, 0), seed)[a:b + 1 + cl_delta]
+            return self.send(206, body, [("Accept-Ranges", "bytes"),
+                                         ("Content-Range", f"bytes {a}-{b}/{size}")] + validators)
         rate = self.int_query("rate", 0)
         if a < self.int_query("slow_below", 0):
             rate = self.int_query("slow_rate", rate)
@@ -381,6 +449,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(length))
         self.send_header("Accept-Ranges", "bytes")
+        for k, v in validators:
+            self.send_header(k, v)
         if r:
             self.send_header("Content-Range", f"bytes {a}-{b}/{size}")
         self.end_headers()
@@ -400,6 +470,19 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         if do_cut:
             self.close_connection = True
+
+    def seg_validators(self, size, seed):
+        """The /seg file's validators as headers, each asked for on its own: etag=1 a strong
+        ETag, weak_etag=1 a weak one, lastmod=1 a Last-Modified date; all follow the file
+        (size and seed), so a swapped file of the same size has other ones."""
+        out = []
+        if self.query("etag") == "1":
+            out.append(("ETag", f'"{size}-{seed}"'))
+        elif self.query("weak_etag") == "1":
+            out.append(("ETag", f'W/"{size}-{seed}"'))
+        if self.query("lastmod") == "1":
+            out.append(("Last-Modified", email.utils.formatdate(1700000000 + 86400 * seed, usegmt=True)))
+        return out
 
     def misanswered_range(self, a, b, size):
         """The range a 206 answer carries instead of a-b, as broken servers and caches do:

@@ -29,6 +29,8 @@ FILES = {
     "small.bin": 1000,
     "4mib.bin": 4 * 1024 * 1024,
     "20mib.bin": 20 * 1024 * 1024,
+    # Reached through /utf8-redirect, whose Location holds these raw UTF-8 bytes.
+    "my file \u00e9 \u20ac.bin": 1000,
 }
 
 
@@ -144,6 +146,8 @@ location /slow/ {{ alias {dir}/www/files/; limit_rate 64k; }}
 location /files-1m/ {{ alias {dir}/www/files/; limit_rate 1m; }}
 location = /moved {{ return 301 /files/small.bin; }}
 location = /found-relative {{ return 302 files/small.bin; }}
+# A Location of raw UTF-8 bytes, spaces unencoded, as nginx sends what it is given.
+location = /utf8-redirect {{ return 302 "/files/my file \u00e9 \u20ac.bin"; }}
 location /basic/ {{
     alias {dir}/www/files/;
     auth_basic "vonu-test";
@@ -211,7 +215,7 @@ def start(args):
 
     # A free port can be taken by someone else before nginx binds it: then try new ones.
     conf = os.path.join(d, "nginx.conf")
-    with open(os.path.join(d, "nginx-locations.conf"), "w") as f:
+    with open(os.path.join(d, "nginx-locations.conf"), "w", encoding="utf-8") as f:
         f.write(NGINX_LOCATIONS.format(dir=d))
     for attempt in range(3):
         ports = {"http": free_port(), "https": free_port(), "untrusted": free_port()}
