@@ -174,7 +174,9 @@ void QueueProbe(DownloadManager& m, std::shared_ptr<DownloadItem> item, ProbeFun
         p.queue.pop_back();
         return;
     }
-    p.wake.notify_one();
+    // Under a hold the threads wait anyway, and the hold's end wakes them all: a batch of
+    // 10,000 would otherwise wake a thread 10,000 times for nothing.
+    if (p.holds == 0) p.wake.notify_one();
 }
 
 bool WithdrawProbe(DownloadItem& item) {
