@@ -1,20 +1,30 @@
 // The link tools on big input: the links of a 16 MiB web page (the linear scanner and the
 // making of addresses, with a 100 KB inline image among them), the addresses in 16 MiB of
 // text, the batch list's 10,000 rows in a real list view, and, given the test servers'
-// nginx, the crawl of a 400-page site on it. Goal: each of the first three under one second
-// under Wine. Run by `make bench` (scripts/bench.sh); prints one line per figure.
+// nginx, the crawl of a 400-page site on it and the batch list's "Add to queue" of 10,000
+// addresses on it (their probes through the probe pool). Goals under Wine: each of the first
+// three under one second; the 10,000 added in under two seconds with at most 16 probe
+// threads. Run by `make bench` (scripts/bench.sh); prints one line per figure.
 //   links_bench.exe [NGINX_PORT FILES_FOLDER]
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "bench/bench_clock.h"
 #include "engine/http_session.h"
+#include "model/categories.h"
 #include "model/download_manager.h"
+#include "model/probe_pool.h"
+#include "tools/batch_dialogs.h"
 #include "tools/checked_list.h"
 #include "tools/link_extraction.h"
 #include "tools/link_scanner.h"
@@ -119,6 +129,94 @@ bool Crawl(int port, const std::wstring& files) {
     return state.pages == 400;
 }
 
+// Threads of this process now.
+int ThreadsNow() {
+    HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (all == INVALID_HANDLE_VALUE) return -1;
+    const DWORD self = GetCurrentProcessId();
+    int count = 0;
+    THREADENTRY32 t{};
+    t.dwSize = sizeof t;
+    for (BOOL more = Thread32First(all, &t); more; more = Thread32Next(all, &t))
+        if (t.th32OwnerProcessID == self) ++count;
+    CloseHandle(all);
+    return count;
+}
+
+// "Add to queue" of 10,000 addresses on the loopback nginx (all answer 404 at once, so the
+// probes are quick), as the batch list runs it on the window's thread: the wall time of the
+// adding (the window waits that long), the probe pool's peak threads, the process's peak
+// threads while the probes run, and the time until the last probe ended.
+bool AddTenThousand(int port) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"vonu-links-bench-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    OpenHttpSession();
+    DownloadManager& m = Manager();
+    {
+        std::lock_guard guard(m.categoryLock);
+        m.categories = BuiltInCategories();
+        m.BaseDir = folder;
+    }
+    {
+        std::lock_guard guard(m.lock);
+        DownloadQueue q;
+        q.id = 1;
+        q.name = L"Main queue";
+        m.queues.push_back(q);
+    }
+    std::vector<std::wstring> addresses;
+    for (int i = 1; i <= 10000; ++i)
+        addresses.push_back(L"http://127.0.0.1:" + std::to_wstring(port) + L"/files/links-bench/photos/img_" +
+                            std::to_wstring(i) + L".jpg");
+    const int before = ThreadsNow();
+    std::atomic<bool> done{false};
+    std::atomic<int> peak{before};
+    std::thread sampler([&] {
+        while (!done.load()) {
+            peak = std::max(peak.load(), ThreadsNow());
+            Sleep(100);  // a snapshot of the system's threads costs Wine a server round trip
+        }
+    });
+    FILETIME created, ended, kernelBefore, userBefore, kernelAfter, userAfter;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernelBefore, &userBefore);
+    const double start = NowMs();
+    AddToQueue(addresses, 1, false);
+    const double added = NowMs() - start;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernelAfter, &userAfter);
+    auto ms = [](const FILETIME& f) {
+        return static_cast<double>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0;
+    };
+    const double cpu = ms(kernelAfter) - ms(kernelBefore) + ms(userAfter) - ms(userBefore);
+    std::vector<std::shared_ptr<DownloadItem>> items;
+    {
+        std::lock_guard guard(m.lock);
+        items = m.downloads;
+    }
+    for (const auto& item : items) WaitForProbe(*item);
+    const double probed = NowMs() - start;
+    done = true;
+    sampler.join();
+    StopProbePool();
+    CloseHttpSession();
+    RemoveDirectoryW(folder.c_str());
+
+    const ProbePoolCounts pool = ProbePoolNow();
+    const bool fast = added < 2 * kGoalMs;
+    const bool few = pool.peakThreads <= 16;
+    std::printf("%-52s %8.1f ms  (%zu)%s\n", "batch list: Add to queue of 10,000 addresses", added, items.size(),
+                fast ? "" : "  MISSED the 2 s goal");
+    std::printf("%-52s %8.1f ms\n", "  processor time of the adding thread", cpu);
+    std::printf("%-52s %8d     (at most 16)%s\n", "  probe pool threads at most at once", pool.peakThreads,
+                few ? "" : "  MISSED");
+    std::printf("%-52s %8d     (%d before, sampler included)\n", "  process threads at most while probing",
+                peak.load(), before + 1);
+    std::printf("%-52s %8.1f ms  (%d probes at most at once)\n", "  until every probe had ended", probed,
+                pool.peakRunning);
+    return fast && few;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -126,5 +224,6 @@ int wmain(int argc, wchar_t** argv) {
     ok = TextLinks() && ok;
     ok = BatchRows() && ok;
     if (argc == 3) ok = Crawl(_wtoi(argv[1]), argv[2]) && ok;
+    if (argc == 3) ok = AddTenThousand(_wtoi(argv[1])) && ok;
     return ok ? 0 : 1;
 }

@@ -55,7 +55,6 @@ int wmain(int argc, wchar_t** argv) {
     {
         std::lock_guard guard(m.lock);
         for (const auto& d : m.downloads) {
-            if (d->probe.joinable()) d->probe.join();
             d->queueId = 1;
             d->state = DownloadState::Queued;
         }

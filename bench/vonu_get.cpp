@@ -154,7 +154,6 @@ int wmain(int argc, wchar_t** argv) {
         std::wstring fileName;
         {
             std::lock_guard guard(m.lock);
-            if (item->probe.joinable()) item->probe.join();
             fileName = item->userPath ? std::wstring() : item->fileName;
         }
         if (!fileName.empty()) {

@@ -175,23 +175,28 @@ std::wstring UniquePath(DownloadManager& m, const std::wstring& path, int32_t ow
     const bool hasExt = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
     const std::wstring stem = hasExt ? path.substr(0, dot) : path;
     const std::wstring ext = hasExt ? path.substr(dot) : L"";
-    // The list's paths that could be one of the candidates, case-folded, read once: a list
-    // of many same-named files (get.php?id=1, 2, ...) would otherwise cost a scan of the list
-    // under the lock and three disk checks for every name tried. The disk is asked only
-    // about names the list does not hold, and the lock is taken again only to confirm one.
+    // The common case costs one look at the disk and one pass over the list under the lock:
+    // adding 10,000 downloads makes 10,000 such passes over a growing list. Only when the list
+    // holds the name are the list's paths that could be one of the candidates read (case-
+    // folded, once), so a list of many same-named files (get.php?id=1, 2, ...) does not cost
+    // a pass under the lock and three disk checks for every name tried; the disk is then
+    // asked only about names the list does not hold.
     std::unordered_set<std::wstring> listed;
-    {
-        std::lock_guard guard(m.lock);
-        for (const auto& item : m.downloads)
-            if (item->id != ownId && item->path.size() >= stem.size() &&
-                EqualsNoCase(std::wstring_view(item->path).substr(0, stem.size()), stem))
-                listed.insert(CaseKey(item->path));
-    }
+    bool listedRead = false;
     for (uint64_t n = 1;; ++n) {
         std::wstring candidate = n == 1 ? path : stem + L" (" + std::to_wstring(n) + L")" + ext;
-        if (listed.count(CaseKey(candidate)) || TakenOnDisk(candidate)) continue;
+        if ((listedRead && listed.count(CaseKey(candidate))) || TakenOnDisk(candidate)) continue;
         std::lock_guard guard(m.lock);
-        if (TakenInListLocked(m, candidate, ownId)) continue;  // added since the set was read
+        if (TakenInListLocked(m, candidate, ownId)) {  // or added since the set was read
+            if (!listedRead) {
+                listedRead = true;
+                for (const auto& item : m.downloads)
+                    if (item->id != ownId && item->path.size() >= stem.size() &&
+                        EqualsNoCase(std::wstring_view(item->path).substr(0, stem.size()), stem))
+                        listed.insert(CaseKey(item->path));
+            }
+            continue;
+        }
         if (claimLocked) claimLocked(candidate);
         return candidate;
     }

@@ -18,6 +18,7 @@
 #include "model/hosts.h"
 #include "model/text_case.h"
 #include "model/download_manager.h"
+#include "model/probe_pool.h"
 
 namespace vonu {
 
@@ -52,7 +53,9 @@ int32_t AddDownload(const std::wstring& address, const DownloadOptions& options)
     item->video = IsPlaylistAddress(address);
     item->category = CategoryForFileName(m, item->fileName);
     item->state = DownloadState::Stopped;
+    // Set before the item is listed, so no window shows it as idle and unprobed.
     item->probing.exchange(true);
+    item->probeWaiting.exchange(true);
     const std::wstring wanted = FolderForCategory(m, item->category) + L"\\" + item->fileName;
     // The item joins the list in the same hold of the lock that found its path free.
     (void)UniquePath(m, wanted, 0, [&](const std::wstring& path) {
@@ -63,16 +66,11 @@ int32_t AddDownload(const std::wstring& address, const DownloadOptions& options)
         m.listDirty = true;
         m.listSaveNow = true;
     });
-    std::lock_guard guard(m.lock);
-    try {
-        item->probe = std::thread([item, &m] { (void)ProbeDownload(m, *item); });
-    } catch (const std::system_error& e) {
-        // Without this the item would show "Connecting" for ever; a start probes it again.
-        item->probing.exchange(false);
-        item->lastError = L"Cannot check the file: the system refused a new thread (" +
-                          std::to_wstring(e.code().value()) + L").";
-    }
-    return item->id;
+    const int32_t id = item->id;
+    QueueProbe(m, std::move(item), [](DownloadManager& manager, DownloadItem& probed) {
+        (void)ProbeDownload(manager, probed);
+    });
+    return id;
 }
 
 void StoreProbeFindings(DownloadManager& m, DownloadItem& item, const ProbeFindings& found) {

@@ -18,8 +18,8 @@ struct DownloadOptions {
     std::wstring fileName;  // empty: named from the address
 };
 
-// Creates the item (state Stopped, probing), appends it to the list and starts its probe
-// thread (item.probe, joined later by the user-interface thread). Returns its id. Takes the
+// Creates the item (state Stopped, probing), appends it to the list and queues its probe in
+// the probe pool (model/probe_pool.h), which runs a few at a time. Returns its id. Takes the
 // manager lock itself: call it without. The item does not start by itself.
 int32_t AddDownload(const std::wstring& address, const DownloadOptions& options);
 

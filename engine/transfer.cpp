@@ -21,6 +21,7 @@
 #include "engine/video_transfer.h"
 #include "model/decimal.h"
 #include "model/hosts.h"
+#include "model/probe_pool.h"
 #include "model/segment_tiling.h"
 #include "model/unique_handle.h"
 
@@ -260,12 +261,14 @@ void RunConnection(TransferRun& run, int first) {
 
 namespace {
 
-// Waits while the item's own probe (started when it was added) is still out, then probes it
-// when it has not been probed: an ordinary download once, a video while it has no parts.
+// A probe still waiting in the pool since the item was added is taken back (the run probes
+// now, not after a batch of others); one that runs is waited for. Then the item is probed
+// when it has not been: an ordinary download once, a video while it has no parts.
 // False when the run is cancelled or the probe failed; the outcome is then set.
 bool ProbeForRun(WorkerRun& worker) {
     constexpr DWORD kProbeWaitStepMs = 50;
     DownloadItem& item = *worker.item;
+    (void)WithdrawProbe(item);
     while (item.probing.load() && !worker.Cancelled()) Sleep(kProbeWaitStepMs);
     if (worker.Cancelled()) return false;
     bool needed = false;

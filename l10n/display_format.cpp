@@ -103,6 +103,9 @@ double PercentDone(const DownloadSnapshot& d) {
 }
 
 std::wstring StatusText(const DownloadSnapshot& d) {
+    // An added download whose probe waits its turn in the probe pool.
+    if (d.probeWaiting && d.state != DownloadState::Downloading && d.state != DownloadState::Complete)
+        return Translate(L"Waiting");
     switch (d.state) {
         case DownloadState::Queued:
             return Translate(L"Queued");

@@ -27,7 +27,7 @@ std::wstring DateText(int64_t fileTime);
 // 0 to 100.
 double PercentDone(const DownloadSnapshot& download);
 // The list's status column: a state word, a percentage ("12.50%") or, for a download of
-// unknown size, the bytes so far.
+// unknown size, the bytes so far; "Waiting" for an idle download whose probe waits its turn.
 std::wstring StatusText(const DownloadSnapshot& download);
 
 }  // namespace vonu

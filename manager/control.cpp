@@ -12,6 +12,7 @@
 #include "manager/worker_entry.h"
 #include "model/hosts.h"
 #include "model/list_file.h"
+#include "model/probe_pool.h"
 
 namespace vonu {
 namespace {
@@ -24,17 +25,20 @@ int64_t NowFileTime() {
     return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
 }
 
-// Cancels the run without waiting for it. Caller holds the manager lock.
+// Cancels the run without waiting for it; a probe still waiting in the pool is taken out of
+// its queue. Caller holds the manager lock.
 void CancelLocked(DownloadItem& item) {
     item.cancel.exchange(true);
     item.restartPending = false;
+    (void)WithdrawProbe(item);
     CloseRequestsLocked(item);
 }
 
-// Waits for the item's threads; never the calling thread's own. Manager lock not held.
+// Waits for the item's worker (never the calling thread itself) and for a probe of it that
+// runs on the pool (cancelled: its requests are closed). Manager lock not held.
 void JoinThreads(DownloadItem& item) {
-    for (std::thread* t : {&item.worker, &item.probe})
-        if (t->joinable() && t->get_id() != std::this_thread::get_id()) t->join();
+    if (item.worker.joinable() && item.worker.get_id() != std::this_thread::get_id()) item.worker.join();
+    WaitForProbe(item);
 }
 
 }  // namespace
@@ -238,6 +242,7 @@ WriteResult StopEverything(DownloadManager& m, const std::wstring& dataFolder) {
         items = m.downloads;
     }
     for (const auto& item : items) JoinThreads(*item);
+    StopProbePool();
     {
         std::lock_guard guard(m.lock);
         for (const auto& item : m.downloads)

@@ -24,9 +24,8 @@ void ReapAndMeasure(DownloadManager& m, uint32_t now) {
     // Start may add nothing to the list, so walking it by index is safe.
     for (size_t i = 0; i < m.downloads.size(); ++i) {
         const std::shared_ptr<DownloadItem> item = m.downloads[i];
-        // A cleared flag is a thread's very last act: these joins only wait for it to return.
+        // A cleared flag is a thread's very last act: this join only waits for it to return.
         if (!item->workerRunning && item->worker.joinable()) item->worker.join();
-        if (!item->probing && item->probe.joinable()) item->probe.join();
         if (item->restartPending && !item->workerRunning) StartLocked(m, item);
         if (item->state == DownloadState::Downloading) {
             m.listDirty = true;

@@ -21,6 +21,7 @@ void FillSnapshot(const DownloadItem& item, DownloadSnapshot& s) {
     static_cast<DownloadRecord&>(s) = item.Record();  // reuses the target's string storage
     s.downloaded = item.DownloadedBytes();
     s.probing = item.probing.load();
+    s.probeWaiting = item.probeWaiting.load();
     s.speed = item.speed;
     s.busySegments.clear();
     for (size_t i = 0; i < item.segmentBusy.size() && i < item.segments.size(); ++i)
@@ -80,8 +81,10 @@ std::vector<QueueFinishedEvent> DownloadManager::TakeFinishedQueues() {
 }
 
 std::shared_ptr<DownloadItem> DownloadManager::FindLocked(int32_t id) const {
-    for (const auto& item : downloads)
-        if (item->id == id) return item;
+    // Newest first: the downloads just added (a batch moves each into its queue at once) are
+    // at the end. Ids are unique, so the order does not change the result.
+    for (auto it = downloads.rbegin(); it != downloads.rend(); ++it)
+        if ((*it)->id == id) return *it;
     return nullptr;
 }
 

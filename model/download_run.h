@@ -2,9 +2,9 @@
 // flag, the requests in flight, the per-segment and per-part busy flags and the speed
 // window. Not copyable and never stored.
 //
-// The three atomic flags are polled by worker threads without the lock; everything else is
-// guarded by the manager lock. The threads are joined only by the user-interface thread,
-// never by the download's own threads. A request registers in the run it serves, so a stop
+// The four atomic flags are polled by worker threads without the lock; everything else is
+// guarded by the manager lock. The worker thread is joined only by the user-interface
+// thread, never by the download's own threads; probes run on the probe pool's threads. A request registers in the run it serves, so a stop
 // closes exactly the requests of that run (see engine/http_request.h).
 #pragma once
 
@@ -24,9 +24,9 @@ struct RequestRecord;  // an HTTP or FTP request in flight (engine)
 struct DownloadRun {
     std::atomic<bool> cancel{false};  // the worker and its connections must stop
     std::atomic<bool> workerRunning{false};
-    std::atomic<bool> probing{false};
+    std::atomic<bool> probing{false};       // a probe is waiting in the pool or running
+    std::atomic<bool> probeWaiting{false};  // its probe waits in the pool (model/probe_pool.h)
     std::thread worker;
-    std::thread probe;
     std::set<RequestRecord*> openRequests;  // ordered by record identity
     bool restartPending = false;            // a start came while the worker was still stopping
     int32_t runQueueId = 0;                 // queue whose runner started this run; 0: started by hand

@@ -13,6 +13,7 @@ namespace vonu {
 struct DownloadSnapshot : DownloadRecord {
     int64_t downloaded = 0;
     bool probing = false;
+    bool probeWaiting = false;
     double speed = 0;
     std::vector<int32_t> busySegments;  // indexes, ascending
     bool scanning = false;

@@ -10,6 +10,7 @@
 #include "l10n/text_format.h"
 #include "manager/control.h"
 #include "model/download_manager.h"
+#include "model/probe_pool.h"
 #include "tools/batch_pattern.h"
 #include "tools/checked_list.h"
 #include "tools/link_tools_resource.h"
@@ -137,9 +138,7 @@ void AddTicked(HWND dialog, BatchList& b, bool start) {
     const LRESULT chosen = SendDlgItemMessageW(dialog, IDC_BL_QUEUE, CB_GETCURSEL, 0, 0);
     const int32_t queue =
         chosen >= 0 && static_cast<size_t>(chosen) < b.queueIds.size() ? b.queueIds[static_cast<size_t>(chosen)] : 1;
-    DownloadManager& m = Manager();
-    for (const std::wstring& address : ticked) MoveToQueue(m, AddDownload(address, {}), queue);
-    if (start) StartQueue(m, queue);
+    AddToQueue(ticked, queue, start);
     EndDialog(dialog, IDOK);
 }
 
@@ -179,6 +178,13 @@ INT_PTR CALLBACK BatchListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 }
 
 }  // namespace
+
+void AddToQueue(const std::vector<std::wstring>& addresses, int32_t queueId, bool start) {
+    DownloadManager& m = Manager();
+    const ProbePoolHold addFirst;
+    for (const std::wstring& address : addresses) MoveToQueue(m, AddDownload(address, {}), queueId);
+    if (start) StartQueue(m, queueId);
+}
 
 std::optional<std::vector<std::wstring>> AskBatchAddresses(HWND owner) {
     std::vector<std::wstring> addresses;

@@ -14,6 +14,7 @@
 #include "l10n/text_format.h"
 #include "manager/control.h"
 #include "model/download_manager.h"
+#include "model/probe_pool.h"
 #include "tools/checked_list.h"
 #include "tools/link_tools_resource.h"
 #include "tools/site_crawl.h"
@@ -130,10 +131,13 @@ void AddTicked(HWND dialog, Grabber& g, bool start) {
         for (const CrawlResult& r : g.search->results) pageOf.emplace(r.file, r.page);
     }
     DownloadManager& m = Manager();
-    for (const std::wstring& address : ticked) {
-        DownloadOptions options;
-        options.referrer = pageOf[address];
-        MoveToQueue(m, AddDownload(address, options), kDefaultQueue);
+    {
+        const ProbePoolHold addFirst;
+        for (const std::wstring& address : ticked) {
+            DownloadOptions options;
+            options.referrer = pageOf[address];
+            MoveToQueue(m, AddDownload(address, options), kDefaultQueue);
+        }
     }
     if (start) StartQueue(m, kDefaultQueue);
     g.added = true;

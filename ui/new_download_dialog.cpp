@@ -23,6 +23,10 @@ namespace {
 
 constexpr UINT_PTR kInfoTimer = 1;
 constexpr UINT kInfoMilliseconds = 250;
+// A dialog opened from outside takes "Download Now" and "Save for Later" only after it has
+// been visible this long: time for the user to see it, as browsers delay their own prompts.
+constexpr UINT_PTR kArmTimer = 2;
+constexpr UINT kArmMilliseconds = 1000;
 constexpr wchar_t kTitle[] = L"Vonu";
 
 struct DialogState {
@@ -32,6 +36,8 @@ struct DialogState {
     bool userChoseCategory = false;
     bool programmaticChange = false;
     bool appliedOnce = false;
+    bool armed = true;  // the buttons that start or save take effect; false during the delay
+    bool armTimerStarted = false;
     std::vector<std::wstring> categories;  // untranslated, in model order, as listed
 };
 
@@ -168,8 +174,38 @@ void Open(HWND dialog, DialogState& state) {
     if (state.fromOutside) {
         SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetForegroundWindow(dialog);
+        // The dialog takes the keyboard from whatever the user was typing into. Until it is
+        // armed, the focus waits on the read-only address, where no key types or presses a
+        // button; Enter goes to the disabled default button and is refused below.
+        state.armed = false;
+        for (int id : {IDOK, IDC_ND_LATER}) EnableWindow(GetDlgItem(dialog, id), FALSE);
+        SetFocus(GetDlgItem(dialog, IDC_ND_URL));
+        return;
     }
     SetFocus(GetDlgItem(dialog, IDOK));
+}
+
+// The delay counts from the moment the dialog shows, not from its creation.
+void OnShown(HWND dialog, DialogState& state) {
+    if (state.armed || state.armTimerStarted) return;
+    state.armTimerStarted = true;
+    SetTimer(dialog, kArmTimer, kArmMilliseconds, nullptr);
+}
+
+void Arm(HWND dialog, DialogState& state) {
+    KillTimer(dialog, kArmTimer);
+    state.armed = true;
+    const bool focusWaiting = GetFocus() == GetDlgItem(dialog, IDC_ND_URL);
+    for (int id : {IDOK, IDC_ND_LATER}) EnableWindow(GetDlgItem(dialog, id), TRUE);
+    // Where the user has put the focus meanwhile, it stays.
+    if (focusWaiting)
+        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDOK)), TRUE);
+}
+
+// During the delay Escape does not decide either: a key meant for the page must not cancel a
+// download the user has not looked at. The close box and a click on "Cancel" still do.
+bool EscapeDuringDelay(const DialogState& state) {
+    return !state.armed && (GetKeyState(VK_ESCAPE) & 0x8000) != 0;
 }
 
 INT_PTR CALLBACK NewDownloadProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -180,7 +216,11 @@ INT_PTR CALLBACK NewDownloadProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             return FALSE;  // the focus is set
         case WM_TIMER:
             if (wParam == kInfoTimer) TimerStep(dialog, StateOf(dialog));
+            if (wParam == kArmTimer) Arm(dialog, StateOf(dialog));
             return TRUE;
+        case WM_SHOWWINDOW:
+            if (wParam && GetWindowLongPtrW(dialog, DWLP_USER)) OnShown(dialog, StateOf(dialog));
+            return FALSE;
         case WM_COMMAND: {
             DialogState& state = StateOf(dialog);
             const int id = LOWORD(wParam);
@@ -198,10 +238,13 @@ INT_PTR CALLBACK NewDownloadProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                 return TRUE;
             }
             if (id == IDOK || id == IDC_ND_LATER) {
-                if (Accept(dialog, state)) EndDialog(dialog, id);
+                // Before the delay ends nothing may start or save: neither Enter nor a
+                // mnemonic, nor a click message that reaches the disabled button anyway.
+                if (state.armed && Accept(dialog, state)) EndDialog(dialog, id);
                 return TRUE;
             }
             if (id == IDCANCEL) {
+                if (EscapeDuringDelay(state)) return TRUE;
                 EndDialog(dialog, IDCANCEL);
                 return TRUE;
             }
@@ -209,6 +252,7 @@ INT_PTR CALLBACK NewDownloadProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         }
         case WM_DESTROY:
             KillTimer(dialog, kInfoTimer);
+            KillTimer(dialog, kArmTimer);
             break;
     }
     return FALSE;

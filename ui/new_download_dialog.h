@@ -20,7 +20,10 @@ namespace vonu {
 enum class NewDownloadChoice { DownloadNow, SaveForLater, Cancel };
 
 // fromOutside: the address came from outside the program (clipboard, drop, browser) or the
-// main window is hidden; the dialog then opens topmost and in the foreground.
+// main window is hidden; the dialog then opens topmost and in the foreground, and "Download
+// Now" and "Save for Later" stay disabled (and refuse any command) until it has been visible
+// for a second, so a key meant for another window cannot confirm a download; the focus then
+// moves to "Download Now" unless the user has put it elsewhere.
 NewDownloadChoice ShowNewDownloadDialog(HWND owner, int32_t id, bool fromOutside);
 
 }  // namespace vonu

@@ -37,6 +37,7 @@ RowInputs RowInputsOf(const DownloadSnapshot& d) {
     in.video = d.video;
     in.scanning = d.scanning;
     in.probing = d.probing;
+    in.probeWaiting = d.probeWaiting;
     return in;
 }
 

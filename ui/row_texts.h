@@ -36,7 +36,7 @@ struct RowInputs {
     double speed = 0;
     DownloadState state = DownloadState::Queued;
     int32_t partCount = 0, partsDone = 0;
-    bool video = false, scanning = false, probing = false;
+    bool video = false, scanning = false, probing = false, probeWaiting = false;
     bool operator==(const RowInputs&) const = default;
 };
 RowInputs RowInputsOf(const DownloadSnapshot& download);

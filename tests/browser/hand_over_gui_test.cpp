@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ protected:
         VonuWindow v;
         const bool up = WaitForVonuWindow(vonu_.id(), rows, &v);
         window_ = v.main;
+        list_ = v.list;
         pid_ = vonu_.id();
         ASSERT_TRUE(up);
     }
@@ -93,7 +95,7 @@ protected:
 
     TempFolder base_;
     Process vonu_;
-    HWND window_ = nullptr;
+    HWND window_ = nullptr, list_ = nullptr;
     DWORD pid_ = 0;
 };
 
@@ -160,6 +162,81 @@ TEST_F(HandOverGuiTest, TheSameAddressTwiceOpensOneDialog) {
     ASSERT_TRUE(WaitDialogGone(added));
     Sleep(800);
     EXPECT_TRUE(TopWindows(pid_, L"#32770").empty()) << "only one dialog";
+}
+
+// Key presses (down and up) through the system's input, as a keyboard sends them to whatever
+// window is in the foreground; a key with `alt` is pressed with Alt held.
+void PressKeys(std::initializer_list<WORD> keys, bool alt = false) {
+    std::vector<INPUT> input;
+    auto add = [&](WORD key, DWORD flags) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = key;
+        i.ki.dwFlags = flags;
+        input.push_back(i);
+    };
+    if (alt) add(VK_MENU, 0);
+    for (WORD key : keys) {
+        add(key, 0);
+        add(key, KEYEVENTF_KEYUP);
+    }
+    if (alt) add(VK_MENU, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
+// A page's keys that reach the dialog a hand-over brings to the foreground decide nothing:
+// until it has been visible for a second, "Download Now" and "Save for Later" are disabled,
+// the focus waits on the read-only address, and Enter, Space, a letter, the button's
+// mnemonic, Escape and click messages for both buttons leave the dialog open and the download
+// unstarted. Then the focus is on "Download Now" and Enter starts the download.
+TEST_F(HandOverGuiTest, KeysBeforeTheDialogIsArmedDecideNothing) {
+    StartVonuNow(0);
+    HWND dialog = nullptr;
+    std::wstring address;
+    // The test must see the dialog within its first second; on a machine so busy that it
+    // did not, the hand-over is cancelled and tried again with a new address.
+    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+        address = NginxUrl(L"/files/small.bin?armed=" + std::to_wstring(attempt));
+        ASSERT_EQ(SendRecord(window_, RecordOf(address)), 1);
+        HWND shown = Dialog(L"New Download");
+        ASSERT_NE(shown, nullptr);
+        if (!IsWindowEnabled(GetDlgItem(shown, IDOK))) {
+            dialog = shown;
+            break;
+        }
+        PostMessageW(shown, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(WaitDialogGone(shown));
+    }
+    ASSERT_NE(dialog, nullptr) << "the dialog was never seen with its buttons disabled";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_ND_LATER)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
+    EXPECT_EQ(FocusedControl(dialog), GetDlgItem(dialog, IDC_ND_URL));
+    EXPECT_EQ(GetForegroundWindow(), dialog);
+    const std::wstring path = ItemText(dialog, IDC_ND_PATH);
+
+    PressKeys({VK_RETURN, VK_SPACE, 'D', VK_ESCAPE});
+    PressKeys({'D'}, true);
+    for (int id : {IDOK, IDC_ND_LATER}) {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+        PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+    }
+    // Keys and posted messages are taken before any timer message: when the buttons are still
+    // disabled now, the dialog has seen all of the above while it was not armed.
+    ASSERT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK))) << "the test was too slow to press before the delay ended";
+
+    WaitUntil(10000, [&] { return !IsWindowVisible(dialog) || IsWindowEnabled(GetDlgItem(dialog, IDOK)); });
+    ASSERT_TRUE(IsWindowVisible(dialog)) << "a key or message closed the dialog";
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK))) << "the buttons are enabled after the delay";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_ND_LATER)));
+    EXPECT_EQ(ItemText(dialog, IDC_ND_URL), address);
+    EXPECT_EQ(ItemText(dialog, IDC_ND_PATH), path) << "nothing was typed into the path";
+    EXPECT_EQ(ListViewText(list_, 0, 2), L"Stopped") << "the download has not started";
+    EXPECT_EQ(FocusedControl(dialog), GetDlgItem(dialog, IDOK)) << "Download Now takes the focus";
+
+    PressKeys({VK_RETURN});
+    ASSERT_TRUE(WaitDialogGone(dialog)) << "Enter starts the download once the dialog is armed";
+    EXPECT_TRUE(WaitUntil(15000, [&] { return ListViewText(list_, 0, 2) == L"Complete"; }))
+        << Narrow(ListViewText(list_, 0, 2));
 }
 
 class BrowserDialogTest : public HandOverGuiTest {

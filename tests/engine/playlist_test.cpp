@@ -242,8 +242,6 @@ protected:
             d = Manager().FindLocked(id);
         }
         EXPECT_TRUE(WaitUntilTrue(60000, [&] { return !d->probing.load(); }));
-        std::lock_guard guard(Manager().lock);
-        if (d->probe.joinable()) d->probe.join();
         return d;
     }
     TempFolder dir;

@@ -1,13 +1,20 @@
 // AddDownload and ProbeDownload against the loopback servers: what the probe learns from
-// 206, 200 and "*" answers, names from headers and addresses, and failures on the item.
+// 206, 200 and "*" answers, names from headers and addresses, and failures on the item; and
+// the probe pool: many added downloads are probed a few at a time (and within a server's
+// limit), each one once, and a stopped, removed or exit-ended waiting probe never runs.
 #include "engine/probe.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/naming.h"
+#include "manager/control.h"
 #include "model/categories.h"
+#include "model/probe_pool.h"
 #include "model/text_encoding.h"
 #include "tests/engine/http_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -33,11 +40,10 @@ protected:
             std::lock_guard guard(Manager().lock);
             items = Manager().downloads;
         }
-        for (auto& i : items)
-            if (i->probe.joinable()) i->probe.join();
+        for (auto& i : items) WaitForProbe(*i);
         HttpServersTest::TearDown();
     }
-    // Adds, waits for the probe thread to end, and returns the item.
+    // Adds, waits for its probe to end, and returns the item.
     std::shared_ptr<DownloadItem> AddAndProbe(const std::wstring& address, DownloadOptions options = {}) {
         int32_t id = AddDownload(address, options);
         std::shared_ptr<DownloadItem> added;
@@ -46,9 +52,29 @@ protected:
             added = Manager().FindLocked(id);
         }
         EXPECT_TRUE(added);
-        if (added && added->probe.joinable()) added->probe.join();
+        if (added) WaitForProbe(*added);
         EXPECT_FALSE(added->probing.load());
         return added;
+    }
+    // The listed item of that id (null when it is gone).
+    static std::shared_ptr<DownloadItem> Item(int32_t id) {
+        std::lock_guard guard(Manager().lock);
+        return Manager().FindLocked(id);
+    }
+    // Adds `count` downloads of the fault server's /seg file counted in `group`, each answer
+    // held back `lateMs`; their ids.
+    std::vector<int32_t> AddMany(int count, const std::wstring& group, int lateMs) {
+        std::vector<int32_t> ids;
+        for (int i = 0; i < count; ++i)
+            ids.push_back(AddDownload(FaultUrl(L"/seg?size=1000&late=" + std::to_wstring(lateMs) + L"&group=" +
+                                               group + L"&n=" + std::to_wstring(i)),
+                                      {}));
+        return ids;
+    }
+    static void SetServerLimit(int32_t limit) {
+        std::lock_guard guard(Manager().categoryLock);
+        Manager().serverLimits.clear();
+        if (limit > 0) Manager().serverLimits.push_back(ServerLimit{L"127.0.0.1", limit});
     }
     test::TempFolder base;
 };
@@ -195,6 +221,90 @@ TEST_F(ProbeTest, FailuresLandOnTheItemUnlessCancelled) {
     EXPECT_FALSE(ProbeDownload(Manager(), *stopped));
     EXPECT_TRUE(stopped->lastError.empty());
     EXPECT_FALSE(stopped->probing.load());
+}
+
+// Thirty-two downloads added at once: each is probed once, never more than the pool's eight
+// at a time, or than the server's own limit when it has one, and not one after the other.
+TEST_F(ProbeTest, ManyAddedDownloadsAreProbedAFewAtATime) {
+    struct Case {
+        const char* name;
+        int32_t serverLimit;
+        int64_t most;
+    };
+    for (const Case& c : {Case{"the pool's bound", 0, kMaxProbes}, Case{"a server limit of 2", 2, 2}}) {
+        SCOPED_TRACE(c.name);
+        SetServerLimit(c.serverLimit);
+        const std::wstring group = tag + L"-limit" + std::to_wstring(c.serverLimit);
+        const std::vector<int32_t> ids = AddMany(32, group, 250);
+        for (int32_t id : ids) {
+            const auto d = Item(id);
+            ASSERT_TRUE(d);
+            WaitForProbe(*d);
+            std::lock_guard guard(Manager().lock);
+            EXPECT_TRUE(d->probed && d->size == 1000) << id << ": " << WideToUtf8(d->lastError);
+        }
+        const test::FaultCounts counts = test::FaultStats(group);
+        EXPECT_EQ(counts.requests, 32) << "every download gets its probe, once";
+        EXPECT_LE(counts.maxActive, c.most);
+        EXPECT_GE(counts.maxActive, 2) << "the probes overlap";
+        EXPECT_LE(ProbePoolNow().peakThreads, kMaxProbes);
+    }
+    SetServerLimit(0);
+}
+
+// While the pool is busy, the downloads added after wait ("Waiting" in the list); stopping or
+// removing one takes it out of the queue, and it is never probed. An exit empties the queue
+// and joins the pool's threads; the pool probes again afterwards.
+TEST_F(ProbeTest, AWaitingProbeThatIsStoppedRemovedOrEndedNeverRuns) {
+    const std::wstring busy = tag + L"-busy", waiting = tag + L"-waiting";
+    const std::vector<int32_t> running = AddMany(kMaxProbes, busy, 2000);
+    std::vector<int32_t> later = AddMany(6, waiting, 0);
+    int64_t taken = 0;  // waiting ones the pool took before the test could stop them
+    for (size_t i = 0; i < later.size(); ++i) {
+        const auto d = Item(later[i]);
+        ASSERT_TRUE(d);
+        const std::optional<DownloadSnapshot> shown = Manager().SnapshotOne(later[i]);
+        ASSERT_TRUE(shown);
+        if (!shown->probeWaiting) {
+            ++taken;
+            continue;
+        }
+        EXPECT_TRUE(shown->probing);
+        if (i % 2)
+            StopDownload(Manager(), later[i]);
+        else
+            RemoveDownload(Manager(), later[i], false);
+        EXPECT_FALSE(d->probeWaiting.load());
+        EXPECT_FALSE(d->probing.load()) << "out of the queue at once";
+    }
+    EXPECT_EQ(taken, 0) << "the test was too slow: the busy probes had ended";
+    for (int32_t id : running) WaitForProbe(*Item(id));
+    ASSERT_TRUE(test::WaitUntilTrue(5000, [] {
+        const ProbePoolCounts now = ProbePoolNow();
+        return now.waiting == 0 && now.running == 0;
+    }));
+    EXPECT_EQ(test::FaultStats(waiting).requests, taken);
+    EXPECT_EQ(test::FaultStats(busy).requests, kMaxProbes);
+
+    // Exit: the probes that run are cancelled, those that wait are dropped, the threads end.
+    const std::wstring ended = tag + L"-ended";
+    const std::vector<int32_t> busyAgain = AddMany(kMaxProbes, busy, 1000);
+    const std::vector<int32_t> dropped = AddMany(6, ended, 0);
+    test::TempFolder data;
+    EXPECT_TRUE(StopEverything(Manager(), data.path()).ok);
+    const ProbePoolCounts after = ProbePoolNow();
+    EXPECT_EQ(after.waiting, 0u);
+    EXPECT_EQ(after.running, 0);
+    EXPECT_EQ(after.threads, 0);
+    for (int32_t id : dropped) {
+        const auto d = Item(id);
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->probeWaiting.load() || d->probing.load()) << id;
+    }
+    EXPECT_EQ(test::FaultStats(ended).requests, 0);
+
+    auto again = AddAndProbe(FaultUrl(L"/file?size=77&tag=" + tag));
+    EXPECT_EQ(again->size, 77) << "the pool takes probes again after an exit";
 }
 
 TEST_F(ProbeTest, AUserPathIsKept) {

@@ -167,6 +167,11 @@ TEST(StatusText, EveryStateInBothLanguages) {
         change(d);
         return d;
     };
+    auto with = [](DownloadState state, auto change) {
+        DownloadSnapshot d = Download(state, -1, 0);
+        change(d);
+        return d;
+    };
     const struct {
         const char* name;
         DownloadSnapshot d;
@@ -187,6 +192,14 @@ TEST(StatusText, EveryStateInBothLanguages) {
         {"stopped video with parts", VideoDownload(DownloadState::Stopped, 4, 1, 0), L"25.00%", L"25.00%"},
         {"complete video", VideoDownload(DownloadState::Complete, 4, 4, 0), L"Complete", L"مكتمل"},
         {"error", Download(DownloadState::Error, 100, 50), L"Error", L"خطأ"},
+        // An added download whose probe waits in the pool, idle or in a queue; once started
+        // it is connecting.
+        {"stopped, probe waiting", with(DownloadState::Stopped, [](auto& d) { d.probing = d.probeWaiting = true; }),
+         L"Waiting", L"في الانتظار"},
+        {"queued, probe waiting", with(DownloadState::Queued, [](auto& d) { d.probing = d.probeWaiting = true; }),
+         L"Waiting", L"في الانتظار"},
+        {"started, probe waiting", downloading([](auto& d) { d.probing = d.probeWaiting = true; }), L"Connecting",
+         L"جارٍ الاتصال"},
         {"unknown state",
          [] {
              DownloadSnapshot d;

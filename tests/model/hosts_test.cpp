@@ -1,5 +1,11 @@
 #include "model/hosts.h"
 
+#include <windows.h>
+
+#include <string>
+
+#include "model/text_case.h"
+
 #include <gtest/gtest.h>
 
 namespace vonu {
@@ -82,4 +88,24 @@ TEST(Hosts, LimitForHostFallsBackToMaxPerServer) {
 }
 
 }  // namespace
+// The quick comparison of ASCII characters gives the system's answer (the ordinal comparison
+// without case) for every pair, also where one side is not ASCII: the dotless i, the long s
+// and the Kelvin sign, whose cases touch ASCII letters, and Arabic.
+TEST(TextCase, EqualsNoCaseAgreesWithTheSystem) {
+    const std::wstring texts[] = {L"C:\\Down\\img_12.jpg", L"c:\\down\\IMG_12.JPG", L"C:\\Down\\img_13.jpg",
+                                  L"C:\\Down\\img_12.jpG ", L"file", L"FILE", L"f\u0131le", L"f\u0130le",
+                                  L"\u017Fize", L"SIZE", L"\u212Aey", L"key", L"KEY", L"\u0645\u0644\u0641",
+                                  L"\u0645\u0644\u0641", L"[a]", L"{A}", L"@", L"`", L""};
+    for (const std::wstring& a : texts)
+        for (const std::wstring& b : texts) {
+            SCOPED_TRACE(testing::Message() << a.size() << " / " << b.size());
+            const bool system = a.size() == b.size() &&
+                                (a.empty() || CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL);
+            EXPECT_EQ(EqualsNoCase(a, b), system);
+        }
+    EXPECT_TRUE(EqualsNoCase(L"C:\\Down\\img_12.jpg", L"c:\\down\\IMG_12.JPG"));
+    EXPECT_FALSE(EqualsNoCase(L"[a]", L"{A}")) << "brackets are not letters";
+}
+
 }  // namespace vonu

@@ -375,7 +375,8 @@ class Handler(BaseHTTPRequestHandler):
         below X get slow_rate=B instead); cut=K&cuts=C: the first C responses longer than
         K bytes stop after K bytes and drop the connection; ignore_after=K: after K requests
         ranges are answered with 200 and the whole body; change_after=K&size2=M&seed2=S2:
-        after K requests the file is another one. Requests of one group (default: the tag)
+        after K requests the file is another one; late=MS: the answer waits MS milliseconds
+        before its headers. Requests of one group (default: the tag)
         are counted: /_stats?group=G answers requests, active and the most active at once.
         from_zero=1, shift=K, max_len=K: 206 answers for another range than the one asked
         (see misanswered_range). coding=C: answers with Content-Encoding C, their bodies
@@ -395,11 +396,22 @@ class Handler(BaseHTTPRequestHandler):
             n = st["requests"]
             st["active"] += 1
             st["max"] = max(st["max"], st["active"])
+        counted = True
         try:
+            # late=MS: the answer waits that long (at most 30 s) before its headers, and the
+            # request counts as active only while it waits, so one whose client already has
+            # its answer is never counted together with the client's next request.
+            late = min(max(self.int_query("late", 0), 0), 30000)
+            if late:
+                time.sleep(late / 1000)
+                with STATE_LOCK:
+                    st["active"] -= 1
+                counted = False
             self.serve_seg(st, n)
         finally:
-            with STATE_LOCK:
-                st["active"] -= 1
+            if counted:
+                with STATE_LOCK:
+                    st["active"] -= 1
 
     def serve_seg(self, st, n):
         if 2 <= n <= 1 + self.int_query("slow_headers", 0):

@@ -31,8 +31,6 @@ inline std::shared_ptr<DownloadItem> AddAndProbe(const std::wstring& url, int32_
         d->connections = connections;
     }
     WaitUntilTrue(30000, [&] { return !d->probing.load(); });
-    std::lock_guard guard(Manager().lock);
-    if (d->probe.joinable()) d->probe.join();
     return d;
 }
 

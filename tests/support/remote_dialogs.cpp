@@ -95,7 +95,13 @@ void SetItemText(HWND dialog, int id, const std::wstring& text) {
                         SMTO_ABORTIFHUNG, 5000, &result);
 }
 
-void ClickItem(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+void ClickItem(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    // A button can be disabled for a moment (New Download opened from outside arms its
+    // buttons a second after it shows); a user waits for it, and so does the click.
+    WaitUntil(10000, [&] { return !IsWindow(button) || IsWindowEnabled(button); });
+    PostMessageW(button, BM_CLICK, 0, 0);
+}
 
 bool ItemChecked(HWND dialog, int id) {
     DWORD_PTR state = 0;

@@ -33,7 +33,8 @@ void CancelOpenDialogs(DWORD pid, int most);
 std::wstring ControlText(HWND control);
 std::wstring ItemText(HWND dialog, int id);
 void SetItemText(HWND dialog, int id, const std::wstring& text);
-// A button click (BM_CLICK, posted): the dialog gets BN_CLICKED as from the mouse.
+// A button click (BM_CLICK, posted): the dialog gets BN_CLICKED as from the mouse. A disabled
+// button is first waited for (up to 10 s) until it is enabled, as a user would wait.
 void ClickItem(HWND dialog, int id);
 bool ItemChecked(HWND dialog, int id);
 // Selects the entry of a drop-down list and tells the dialog, as a user's choice does.

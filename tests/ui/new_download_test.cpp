@@ -139,6 +139,10 @@ TEST_F(NewDownloadTest, TypedAddressBecomesAFinishedFileAndDuplicatesOfferTheirC
     ASSERT_NO_FATAL_FAILURE(EnterAddress(url));
     HWND dialog = Dialog(L"New Download");
     ASSERT_NE(dialog, nullptr);
+    // Opened by the user: no delay, the buttons work at once and Download Now has the focus.
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_ND_LATER)));
+    EXPECT_EQ(FocusedControl(dialog), GetDlgItem(dialog, IDOK));
     EXPECT_EQ(ItemText(dialog, IDC_ND_URL), url);
     EXPECT_TRUE(WaitForInfo(dialog, L"4.00 MB")) << Narrow(ItemText(dialog, IDC_ND_SIZE));
     EXPECT_EQ(ItemText(dialog, IDC_ND_PATH), target);
