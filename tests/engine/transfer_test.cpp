@@ -23,6 +23,7 @@
 #include "manager/control.h"
 #include "manager/tick.h"
 #include "manager/worker_entry.h"
+#include "model/checksum.h"
 #include "model/list_file.h"
 #include "model/data_folder.h"
 #include "model/text_encoding.h"
@@ -724,6 +725,62 @@ TEST_F(Transfer, AntivirusExitCodeMeansAThreatOnlyFromMpCmdRun) {
                   ScanCommandLine(exe, c.args, s.path));
     }
     SetEnvironmentVariableW(L"VONU_STANDIN_EXIT", nullptr);
+}
+
+// The expected checksum is checked against the finished file before it takes its name. The
+// digests of the server's 4 MiB file are written out here as sha256sum and md5sum gave them.
+TEST_F(Transfer, FinishedFileIsCheckedAgainstItsExpectedChecksum) {
+    const std::wstring sha256 = L"sha256:00aa8878661fba81fd6ed477a1da3822f8eef6d4d387f1dd5030ece828cd1f06";
+    const std::wstring md5 = L"md5:2af83d5e80dbb7fa246d4fd685821c6e";
+    const std::wstring wrong = L"sha256:00aa8878661fba81fd6ed477a1da3822f8eef6d4d387f1dd5030ece828cd1f07";
+    const std::string bytes = PatternBytes(4 * kMiB);
+    struct Case {
+        std::wstring checksum;
+        bool verified;
+    } const cases[] = {{sha256, true}, {md5, true}, {L"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.checksum));
+        auto d = Add(NginxUrl(L"/files/4mib.bin"), 4);
+        {
+            std::lock_guard guard(Manager().lock);
+            d->checksum = c.checksum;
+            d->checksumFrom = kChecksumFromUser;
+        }
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ExpectComplete(d, bytes);
+        EXPECT_EQ(Snap(d).verified, c.verified);
+        EXPECT_FALSE(Snap(d).verifying);
+        RemoveDownload(Manager(), d->id, true);
+    }
+
+    // A mismatch: never Complete, nothing takes the file's name, the bytes stay under the
+    // temporary name, and the next start fetches the file anew.
+    auto d = Add(NginxUrl(L"/files/4mib.bin"), 4);
+    {
+        std::lock_guard guard(Manager().lock);
+        d->checksum = wrong;
+        d->checksumFrom = kChecksumFromUser;
+    }
+    StartDownload(Manager(), d->id);
+    ASSERT_TRUE(Run(d));
+    const DownloadSnapshot failed = Snap(d);
+    EXPECT_EQ(failed.state, DownloadState::Error);
+    EXPECT_EQ(failed.lastError, L"The file does not match its published checksum");
+    EXPECT_FALSE(failed.verified);
+    EXPECT_TRUE(failed.segments.empty()) << "the next start fetches the file anew";
+    EXPECT_FALSE(FileExists(failed.path));
+    EXPECT_TRUE(ReadBytes(failed.path + L".vonu") == bytes) << "the bytes are kept";
+    EXPECT_TRUE(std::find(Manager().completed.begin(), Manager().completed.end(), d->id) == Manager().completed.end());
+
+    {
+        std::lock_guard guard(Manager().lock);
+        d->checksum = sha256;
+    }
+    StartDownload(Manager(), d->id);
+    ASSERT_TRUE(Run(d));
+    ExpectComplete(d, bytes);
+    EXPECT_TRUE(Snap(d).verified);
 }
 
 TEST(ScanCommand, FileGoesWhereTheArgumentsSayOrAfterThem) {
