@@ -783,6 +783,53 @@ TEST_F(Transfer, FinishedFileIsCheckedAgainstItsExpectedChecksum) {
     EXPECT_TRUE(Snap(d).verified);
 }
 
+// A digest the server names at the probe becomes the expected checksum when the user gave
+// none: nginx's Repr-Digest of small.bin (sha256sum gives 59425e44...) verifies the file; a
+// wrong one in the fault server's Repr-Digest or Digest makes the mismatch Error; a value
+// the user gives stands over the server's.
+TEST_F(Transfer, DigestTheServerNamesIsCheckedUnlessTheUserGaveOne) {
+    const std::wstring small = L"sha256:59425e4412e296fc74736673ce067027f384203f59c0d2c3e6be7b13347b3ffc";
+    // SHA-256 of "abc": not small.bin's.
+    const std::wstring abc = L"ungWv48Bz%2BpBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0%3D";
+    const std::wstring abcHex = L"sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    struct Case {
+        const char* name;
+        std::wstring url;
+        std::wstring user;      // typed by the user after the probe; empty: none
+        std::wstring expected;  // the download's checksum after the probe
+        bool verified;
+    } const cases[] = {
+        {"nginx Repr-Digest", NginxUrl(L"/digest/small.bin"), L"", small, true},
+        {"wrong Repr-Digest", FaultUrl(L"/file?size=1000&rd=sha-256%3D:" + abc + L":&tag=" + tag), L"", abcHex, false},
+        {"wrong Digest", FaultUrl(L"/file?size=1000&dg=SHA-256%3D" + abc + L"&tag=" + tag), L"", abcHex, false},
+        {"the user's value stands", FaultUrl(L"/file?size=1000&rd=sha-256%3D:" + abc + L":&tag=" + tag), small,
+         abcHex, true},
+        {"no digest named", NginxUrl(L"/files/small.bin"), L"", L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Add(c.url, 2);
+        EXPECT_EQ(Snap(d).checksum, c.expected);
+        EXPECT_EQ(Snap(d).checksumFrom, c.expected.empty() ? L"" : L"server");
+        if (!c.user.empty()) {
+            std::lock_guard guard(Manager().lock);
+            d->checksum = c.user;
+            d->checksumFrom = kChecksumFromUser;
+        }
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        const DownloadSnapshot s = Snap(d);
+        EXPECT_EQ(s.verified, c.verified);
+        if (c.verified || c.expected.empty()) {
+            ExpectComplete(d, PatternBytes(1000));
+        } else {
+            EXPECT_EQ(s.state, DownloadState::Error);
+            EXPECT_EQ(s.lastError, L"The file does not match its published checksum");
+        }
+        RemoveDownload(Manager(), d->id, true);
+    }
+}
+
 TEST(ScanCommand, FileGoesWhereTheArgumentsSayOrAfterThem) {
     EXPECT_EQ(ScanCommandLine(L"C:\\av\\MpCmdRun.exe", L"-Scan -File \"[file]\" -x [file]", L"D:\\a b.zip"),
               L"\"C:\\av\\MpCmdRun.exe\" -Scan -File \"D:\\a b.zip\" -x [file]");

@@ -12,6 +12,8 @@ Only loopback is used. See README.md in this folder.
 """
 
 import argparse
+import base64
+import hashlib
 import os
 import socket
 import subprocess
@@ -20,6 +22,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from fault_server import body_bytes  # noqa: E402
 from server_process import stop_pids, write_pattern_files  # noqa: E402
 
 # Files nginx serves from DIR/www/files: name -> size. Contents: body_bytes(size).
@@ -145,6 +148,11 @@ location /slow/ {{ alias {dir}/www/files/; limit_rate 64k; }}
 # The same files at 1 MB/s per connection (the HLS benchmark against ffmpeg).
 location /files-1m/ {{ alias {dir}/www/files/; limit_rate 1m; }}
 location = /moved {{ return 301 /files/small.bin; }}
+# small.bin with the digest of its bytes in Repr-Digest, as a server that publishes it does.
+location = /digest/small.bin {{
+    alias {dir}/www/files/small.bin;
+    add_header Repr-Digest "sha-256=:{small_sha256}:";
+}}
 location = /found-relative {{ return 302 files/small.bin; }}
 # A Location of raw UTF-8 bytes, spaces unencoded, as nginx sends what it is given.
 location = /utf8-redirect {{ return 302 "/files/my file \u00e9 \u20ac.bin"; }}
@@ -216,7 +224,8 @@ def start(args):
     # A free port can be taken by someone else before nginx binds it: then try new ones.
     conf = os.path.join(d, "nginx.conf")
     with open(os.path.join(d, "nginx-locations.conf"), "w", encoding="utf-8") as f:
-        f.write(NGINX_LOCATIONS.format(dir=d))
+        small_sha256 = base64.b64encode(hashlib.sha256(body_bytes(FILES["small.bin"])).digest()).decode()
+        f.write(NGINX_LOCATIONS.format(dir=d, small_sha256=small_sha256))
     for attempt in range(3):
         ports = {"http": free_port(), "https": free_port(), "untrusted": free_port()}
         with open(conf, "w") as f:
