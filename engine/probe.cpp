@@ -12,6 +12,7 @@
 #include "engine/http_request.h"
 #include "engine/naming.h"
 #include "engine/playlist.h"
+#include "engine/published_checksum.h"
 #include "engine/server_digest.h"
 #include "engine/url.h"
 #include "model/categories.h"
@@ -178,6 +179,7 @@ bool ProbeDownload(DownloadManager& m, DownloadItem& item) {
 
     if (ok) {
         StoreProbeFindings(m, item, {size, resumable, name, {}, validator, serverDigest});
+        FindPublishedChecksum(m, item);
     } else {
         std::lock_guard guard(m.lock);
         if (!item.cancel.load()) item.lastError = error;

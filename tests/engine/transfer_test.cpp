@@ -830,6 +830,63 @@ TEST_F(Transfer, DigestTheServerNamesIsCheckedUnlessTheUserGaveOne) {
     }
 }
 
+// Checksum files beside the file on nginx, written here with the value sha256sum and md5sum
+// give for small.bin's bytes: each form is found and checked; a wrong one is the mismatch
+// Error; a list naming the file twice with two values, a redirect of the checksum file to
+// another host and the switched-off setting give no expected value.
+TEST_F(Transfer, ChecksumFilePublishedBesideTheFileIsFoundAndChecked) {
+    const std::string sha256 = "59425e4412e296fc74736673ce067027f384203f59c0d2c3e6be7b13347b3ffc";
+    const std::string md5 = "4b2f37fc49a134b17c7275fd04a1b7ac";
+    const std::string other = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::wstring folder = Servers().files + L"\\" + tag;
+    struct Case {
+        const char* name;
+        std::wstring file;
+        std::vector<std::pair<std::wstring, std::string>> siblings;
+        std::wstring from;  // the checksum file found; empty: none
+        DownloadState state;
+        bool verified;
+        bool switchedOff = false;
+    } const cases[] = {
+        {"NAME.sha256", L"a.bin", {{L"a.bin.sha256", sha256 + "  a.bin\n"}}, L"a.bin.sha256", DownloadState::Complete, true},
+        {"NAME.md5, bare", L"b.bin", {{L"b.bin.md5", md5 + "\r\n"}}, L"b.bin.md5", DownloadState::Complete, true},
+        {"SHA256SUMS, BSD form", L"c.bin",
+         {{L"SHA256SUMS", "SHA256 (a.bin) = " + other + "\nSHA256 (c.bin) = " + sha256 + "\n"}}, L"SHA256SUMS",
+         DownloadState::Complete, true},
+        {"sha256sums.txt, binary mark", L"d.bin", {{L"sha256sums.txt", sha256 + " *d.bin\n"}}, L"sha256sums.txt",
+         DownloadState::Complete, true},
+        {"a wrong value", L"e.bin", {{L"e.bin.sha256", other + "\n"}}, L"e.bin.sha256", DownloadState::Error, false},
+        {"named twice with two values", L"f.bin", {{L"SHA256SUMS", sha256 + "  f.bin\n" + other + "  f.bin\n"}}, L"",
+         DownloadState::Complete, false},
+        {"switched off", L"g.bin", {{L"g.bin.sha256", sha256 + "\n"}}, L"", DownloadState::Complete, false, true},
+    };
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(folder + L"\\" + c.file, PatternBytes(1000));
+        for (const auto& [name, text] : c.siblings) WriteBytes(folder + L"\\" + name, text);
+        Manager().ChecksumFiles = !c.switchedOff;
+        const std::wstring url = NginxUrl(L"/files/" + tag + L"/" + c.file);
+        auto d = Add(url, 2);
+        const DownloadSnapshot probed = Snap(d);
+        const std::wstring base = url.substr(0, url.rfind(L'/') + 1);
+        EXPECT_EQ(probed.checksumFrom, c.from.empty() ? L"" : base + c.from);
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        const DownloadSnapshot s = Snap(d);
+        EXPECT_EQ(s.state, c.state) << WideToUtf8(s.lastError);
+        EXPECT_EQ(s.verified, c.verified);
+        if (c.state == DownloadState::Complete) ExpectComplete(d, PatternBytes(1000));
+        else EXPECT_EQ(s.lastError, L"The file does not match its published checksum");
+        RemoveDownload(Manager(), d->id, true);
+    }
+    Manager().ChecksumFiles = true;
+    RemoveTree(folder);
+
+    auto d = Add(NginxUrl(L"/xhost/small.bin"), 2);
+    EXPECT_TRUE(Snap(d).checksum.empty()) << "the checksum file's redirect to another host is not followed";
+}
+
 TEST(ScanCommand, FileGoesWhereTheArgumentsSayOrAfterThem) {
     EXPECT_EQ(ScanCommandLine(L"C:\\av\\MpCmdRun.exe", L"-Scan -File \"[file]\" -x [file]", L"D:\\a b.zip"),
               L"\"C:\\av\\MpCmdRun.exe\" -Scan -File \"D:\\a b.zip\" -x [file]");

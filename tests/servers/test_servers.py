@@ -118,6 +118,11 @@ http {{
         include {dir}/nginx-locations.conf;
         # Plain to TLS: allowed for a client.
         location = /to-https {{ return 302 https://localhost:{https_port}/files/small.bin; }}
+        # small.bin whose checksum file redirects to another host name (localhost for
+        # 127.0.0.1), where a right value waits that a download must not take.
+        location = /xhost/small.bin {{ alias {dir}/www/files/small.bin; }}
+        location = /xhost/small.bin.sha256 {{ return 302 http://localhost:{http_port}/xhost-sum; }}
+        location = /xhost-sum {{ return 200 "{small_sha256_hex}  small.bin\n"; }}
     }}
     server {{
         listen 127.0.0.1:{https_port} ssl;
@@ -230,6 +235,7 @@ def start(args):
         ports = {"http": free_port(), "https": free_port(), "untrusted": free_port()}
         with open(conf, "w") as f:
             f.write(NGINX_CONF.format(dir=d, pki=pki, http_port=ports["http"],
+                                      small_sha256_hex=hashlib.sha256(body_bytes(FILES["small.bin"])).hexdigest(),
                                       https_port=ports["https"], untrusted_port=ports["untrusted"]))
         # timeout(1) gives nginx its time limit and passes our TERM on to it.
         nginx = subprocess.Popen(["timeout", "-k", "5", limit, "nginx", "-e",
