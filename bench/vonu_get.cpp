@@ -2,14 +2,16 @@
 // (AddDownload with its probe, start, the 250 ms manager tick, finishing), for benchmarks
 // and scripts.
 //
-//   vonu-get.exe [-c CONNECTIONS] [-o FOLDER] [--stop-after-bytes N] URL
+//   vonu-get.exe [-c CONNECTIONS] [-o FOLDER] [--stop-after-bytes N] [--checksum SUM] URL
 //
 // The file lands in FOLDER (default: the current folder). The manager's data folder is
 // FOLDER\.vonu-data (list.ini, settings.ini, ...), so a second run with the same FOLDER and
 // URL resumes the saved download instead of adding a new one. --stop-after-bytes stops the
-// download once at least N bytes are there, saves the list and exits. Progress goes to
-// stderr; stdout gets one line: "Complete\tpath\tsize" (exit 0), "Stopped\tbytes" (exit 2)
-// or "Error\tsentence" (exit 1).
+// download once at least N bytes are there, saves the list and exits. --checksum gives the
+// digest the finished file must have, as a user types it in New Download. Progress goes to
+// stderr; stdout gets one line: "Complete\tpath\tsize" (exit 0), with "\tVerified SHA-256"
+// (the algorithm) after it when the file matched its checksum, "Stopped\tbytes" (exit 2) or
+// "Error\tsentence" (exit 1).
 #include <windows.h>
 #include <psapi.h>
 
@@ -32,6 +34,7 @@
 #include "manager/control.h"
 #include "manager/tick.h"
 #include "manager/worker_entry.h"
+#include "model/checksum.h"
 #include "model/data_folder.h"
 #include "model/hosts.h"
 #include "model/list_file.h"
@@ -42,7 +45,8 @@ using namespace vonu;
 
 namespace {
 
-constexpr wchar_t kUsage[] = L"Usage: vonu-get.exe [-c CONNECTIONS] [-o FOLDER] [--stop-after-bytes N] URL";
+constexpr wchar_t kUsage[] =
+    L"Usage: vonu-get.exe [-c CONNECTIONS] [-o FOLDER] [--stop-after-bytes N] [--checksum SUM] URL";
 
 void Out(const std::wstring& line) {
     const std::string text = WideToUtf8(line) + "\n";
@@ -93,6 +97,7 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     int64_t connections = -1, stopAfter = -1;
     std::wstring folder = L".", url;
+    ExpectedDigest expected;
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
         if (a == L"-c" && i + 1 < argc) {
@@ -102,6 +107,10 @@ int wmain(int argc, wchar_t** argv) {
             folder = argv[++i];
         } else if (a == L"--stop-after-bytes" && i + 1 < argc) {
             if (!ParseCount(argv[++i], stopAfter)) return Fail(L"--stop-after-bytes needs a number of bytes.");
+        } else if (a == L"--checksum" && i + 1 < argc) {
+            const ChecksumParse parsed = ParseChecksum(argv[++i]);
+            if (!parsed.ok) return Fail(parsed.error);
+            expected = parsed.digest;
         } else if (url.empty() && !a.empty() && a[0] != L'-') {
             url = a;
         } else {
@@ -167,6 +176,10 @@ int wmain(int argc, wchar_t** argv) {
     {
         std::lock_guard guard(m.lock);
         item->connections = static_cast<int32_t>(connections > 0 ? connections : m.MaxConn);
+        if (expected.algorithm != DigestAlgorithm::None) {
+            item->checksum = ChecksumText(expected);
+            item->checksumFrom = kChecksumFromUser;
+        }
     }
 
     StartDownload(m, item->id);
@@ -210,7 +223,7 @@ int wmain(int argc, wchar_t** argv) {
         Progress(L"Peak working set: " + Megabytes(static_cast<double>(memory.PeakWorkingSetSize)) + L"\n");
 
     DownloadState state;
-    std::wstring path, error;
+    std::wstring path, error, verified;
     int64_t size = 0, done = 0;
     {
         std::lock_guard guard(m.lock);
@@ -219,12 +232,13 @@ int wmain(int argc, wchar_t** argv) {
         error = item->lastError;
         size = item->size;
         done = item->DownloadedBytes();
+        if (item->verified) verified = DigestAlgorithmName(StoredChecksum(item->checksum).algorithm);
     }
     CloseHttpSession();
     if (!saved.ok) Progress(L"The list was not saved: " + saved.error + L"\n");
     int code = 1;
     if (state == DownloadState::Complete) {
-        Out(L"Complete\t" + path + L"\t" + std::to_wstring(size));
+        Out(L"Complete\t" + path + L"\t" + std::to_wstring(size) + (verified.empty() ? L"" : L"\tVerified " + verified));
         code = 0;
     } else if (state == DownloadState::Stopped) {
         Out(L"Stopped\t" + std::to_wstring(done));

@@ -10,8 +10,11 @@
 #include "engine/http_errors.h"
 #include "engine/http_request.h"
 #include "engine/speed_limiter.h"
+#include "engine/url.h"
 #include "model/decimal.h"
 #include "model/download_manager.h"
+#include "model/hosts.h"
+#include "model/text_case.h"
 
 namespace vonu {
 
@@ -51,18 +54,11 @@ bool FetchToMemory(DownloadManager& m, DownloadItem& item, const std::wstring& a
                          countProgress ? &item.videoBytes : nullptr, finalAddress, contentType, byteCap);
 }
 
-bool FetchToMemory(DownloadManager& m, DownloadRun& run, const RequestHeaders& headers, const std::wstring& address,
-                   std::string& bytes, std::wstring& error, int64_t* countedBytes, std::wstring* finalAddress,
-                   std::wstring* contentType, size_t byteCap) {
-    bytes.clear();
-    RequestRecord record;
-    DWORD status = 0;
-    if (!SendGetFollowingRedirects(m, run, headers, address, -1, -1, record, status, error)) {
-        ReleaseRequest(record);
-        return false;
-    }
-    if (finalAddress) *finalAddress = FinalAddress(record);
-    if (contentType) *contentType = HeaderText(record, WINHTTP_QUERY_CONTENT_TYPE);
+namespace {
+
+// Reads the body of a sent request into `bytes` (see FetchToMemory) and releases the record.
+bool ReadBodyToMemory(DownloadManager& m, DownloadRun& run, RequestRecord& record, std::string& bytes,
+                      std::wstring& error, int64_t* countedBytes, size_t byteCap) {
     if (run.cancel.load()) {
         error = L"Cancelled";
         ReleaseRequest(record);
@@ -107,6 +103,57 @@ bool FetchToMemory(DownloadManager& m, DownloadRun& run, const RequestHeaders& h
             ReleaseRequest(record);
             return false;
         }
+    }
+}
+
+}  // namespace
+
+bool FetchToMemory(DownloadManager& m, DownloadRun& run, const RequestHeaders& headers, const std::wstring& address,
+                   std::string& bytes, std::wstring& error, int64_t* countedBytes, std::wstring* finalAddress,
+                   std::wstring* contentType, size_t byteCap) {
+    bytes.clear();
+    RequestRecord record;
+    DWORD status = 0;
+    if (!SendGetFollowingRedirects(m, run, headers, address, -1, -1, record, status, error)) {
+        ReleaseRequest(record);
+        return false;
+    }
+    if (finalAddress) *finalAddress = FinalAddress(record);
+    if (contentType) *contentType = HeaderText(record, WINHTTP_QUERY_CONTENT_TYPE);
+    return ReadBodyToMemory(m, run, record, bytes, error, countedBytes, byteCap);
+}
+
+bool FetchHereToMemory(DownloadManager& m, DownloadItem& item, const std::wstring& address, std::string& bytes,
+                       std::wstring& error, size_t byteCap) {
+    bytes.clear();
+    const RequestHeaders headers = HeadersOf(m, item);
+    const std::wstring origin = HostOfAddress(address);
+    std::wstring current = address;
+    for (int redirects = 0;; ++redirects) {
+        RequestRecord record;
+        DWORD status = 0;
+        std::wstring location;
+        if (!SendGet(m, item, headers, current, origin, -1, -1, record, status, location, error)) {
+            ReleaseRequest(record);
+            return false;
+        }
+        if (location.empty()) {
+            if (status != 200) {
+                error = L"HTTP " + std::to_wstring(status);
+                ReleaseRequest(record);
+                return false;
+            }
+            return ReadBodyToMemory(m, item, record, bytes, error, nullptr, byteCap);
+        }
+        ReleaseRequest(record);
+        const std::wstring next = ResolveAddress(current, location);
+        const size_t a = current.find(L"://"), b = next.find(L"://");
+        if (redirects >= 5 || a == std::wstring::npos || b == std::wstring::npos ||
+            !EqualsNoCase(current.substr(0, a), next.substr(0, b)) || !EqualsNoCase(HostOfAddress(next), origin)) {
+            error = L"The server redirected to another host";
+            return false;
+        }
+        current = next.substr(0, next.find(L'#'));
     }
 }
 

@@ -29,6 +29,12 @@ namespace vonu {
                                  std::wstring& error, bool countProgress, std::wstring* finalAddress,
                                  std::wstring* contentType, size_t byteCap);
 
+// For a download, a GET whose answer must come from the asked-for host: a redirect is
+// followed (at most 5) only on the same scheme and host, anything else fails, as does any
+// status but 200. Nothing is counted or limited. Headers as the download's.
+[[nodiscard]] bool FetchHereToMemory(DownloadManager& m, DownloadItem& item, const std::wstring& address,
+                                     std::string& bytes, std::wstring& error, size_t byteCap);
+
 // The updater's fetch: no limiter; contentLength is the Content-Length header (-1 when
 // absent); every piece is added to `progress`; more than 64 MiB fails with "Download
 // failed"; `cancel` is checked before the first read and after every piece ("Cancelled").

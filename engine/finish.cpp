@@ -5,11 +5,13 @@
 
 #include <mutex>
 
+#include "engine/file_digest.h"
 #include "engine/http_errors.h"
 #include "engine/naming.h"
 #include "engine/run_hidden.h"
 #include "engine/temp_file.h"
 #include "engine/zone_mark.h"
+#include "model/checksum.h"
 #include "model/segment_tiling.h"
 #include "model/text_case.h"
 
@@ -18,6 +20,49 @@ namespace vonu {
 namespace {
 
 constexpr uint32_t kScanTimeoutMs = 600000;
+// Progress of the hashing reaches the item every 8 MiB: the lock is taken rarely.
+constexpr int64_t kVerifyReportBytes = 8 << 20;
+
+enum class Verification { NotAsked, Matched, Failed, Cancelled };
+
+// Hashes the temporary file without the manager lock when the item expects a digest. A
+// mismatch or a file that cannot be read leaves the item in Error with the file kept under
+// its temporary name and its segments forgotten, so the next start fetches it anew.
+Verification VerifyTemporaryFile(DownloadManager& m, DownloadItem& item, const std::wstring& tempPath) {
+    ExpectedDigest expected;
+    {
+        std::lock_guard guard(m.lock);
+        item.verified = false;
+        expected = StoredChecksum(item.checksum);
+        if (expected.algorithm == DigestAlgorithm::None) return Verification::NotAsked;
+        item.verifying = true;
+        item.verifiedBytes = 0;
+    }
+    int64_t reported = 0;
+    const FileDigestResult r = DigestOfFile(tempPath, expected.algorithm, item.cancel, [&](int64_t done) {
+        if (done - reported < kVerifyReportBytes) return;
+        reported = done;
+        std::lock_guard guard(m.lock);
+        item.verifiedBytes = done;
+    });
+    std::lock_guard guard(m.lock);
+    item.verifying = false;
+    item.verifiedBytes = 0;
+    // A stop during the check leaves every segment finished: the next start checks again.
+    if (r.cancelled) return Verification::Cancelled;
+    if (r.ok && r.digest == expected.bytes) {
+        item.verified = true;
+        return Verification::Matched;
+    }
+    item.state = DownloadState::Error;
+    item.lastError = r.ok ? kChecksumMismatch : r.error;
+    if (r.ok) {
+        item.segments.clear();
+        item.partDone.clear();
+    }
+    m.listDirty = true;
+    return Verification::Failed;
+}
 
 }  // namespace
 
@@ -57,6 +102,8 @@ void FinishDownload(DownloadManager& m, DownloadItem& item, const std::wstring& 
         }
         target = item.path;
     }
+    const Verification verification = VerifyTemporaryFile(m, item, tempPath);
+    if (verification == Verification::Failed || verification == Verification::Cancelled) return;
     // Something took the target meanwhile: the next free name, looked for without the lock.
     if (PathFileExistsW(target.c_str())) target = UniquePath(m, target, item.id);
     {

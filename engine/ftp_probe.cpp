@@ -81,7 +81,7 @@ bool ProbeFtp(DownloadManager& m, DownloadItem& item, std::wstring& error) {
         return false;
     }
 
-    StoreProbeFindings(m, item, {size, resumable, SanitizeFileName(NameFromAddress(address)), {}, {}});
+    StoreProbeFindings(m, item, {size, resumable, SanitizeFileName(NameFromAddress(address)), {}, {}, {}});
     return true;
 }
 

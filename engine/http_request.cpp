@@ -28,11 +28,11 @@ std::wstring NoLineBreaks(std::wstring s) {
 }
 
 // The header's value; *whole is false when it was longer than the cap and has been cut.
-std::wstring QueryHeader(HINTERNET request, DWORD id, bool* whole = nullptr) {
+std::wstring QueryHeader(HINTERNET request, DWORD id, bool* whole = nullptr,
+                         const wchar_t* name = WINHTTP_HEADER_NAME_BY_INDEX) {
     if (whole) *whole = true;
     if (!request) return {};
     // Wine knows no id for Content-Disposition: ask for it by name, which works everywhere.
-    const wchar_t* name = WINHTTP_HEADER_NAME_BY_INDEX;
     if (id == WINHTTP_QUERY_CONTENT_DISPOSITION) {
         id = WINHTTP_QUERY_CUSTOM;
         name = L"Content-Disposition";
@@ -344,6 +344,10 @@ bool SendGetFollowingRedirects(DownloadManager& m, DownloadRun& run, const Reque
 
 std::wstring HeaderText(const RequestRecord& record, DWORD headerId) {
     return QueryHeader(record.request, headerId);
+}
+
+std::wstring HeaderNamed(const RequestRecord& record, const wchar_t* name) {
+    return QueryHeader(record.request, WINHTTP_QUERY_CUSTOM, nullptr, name);
 }
 
 namespace {

@@ -102,6 +102,8 @@ RequestHeaders HeadersOf(DownloadManager& m, const DownloadItem& item);
 // A response header's value (WINHTTP_QUERY_*), empty when absent. At most 65,536 characters:
 // a longer header is cut there.
 std::wstring HeaderText(const RequestRecord& record, DWORD headerId);
+// The same for a header WinHTTP has no id for, asked for by its name.
+std::wstring HeaderNamed(const RequestRecord& record, const wchar_t* name);
 
 // What identifies the file of a final answer, for If-Range: its ETag when that is strong
 // (quoted, no "W/"), else its Last-Modified date; empty when it names neither. A weak ETag

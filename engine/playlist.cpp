@@ -230,7 +230,7 @@ bool ProbePlaylist(DownloadManager& m, DownloadItem& item) {
         if (stem.empty() || lower == L"index" || lower == L"master" || lower == L"playlist") stem = L"video";
         name = SanitizeFileName(stem + (!item.mapAddress.empty() || !ffmpeg.empty() ? L".mp4" : L".ts"));
     }
-    StoreProbeFindings(m, item, {-1, true, name, L"Video", {}});
+    StoreProbeFindings(m, item, {-1, true, name, L"Video", {}, {}});
     item.probing.exchange(false);
     return ok;
 }

@@ -12,6 +12,8 @@
 #include "engine/http_request.h"
 #include "engine/naming.h"
 #include "engine/playlist.h"
+#include "engine/published_checksum.h"
+#include "engine/server_digest.h"
 #include "engine/url.h"
 #include "model/categories.h"
 #include "model/decimal.h"
@@ -81,6 +83,12 @@ void StoreProbeFindings(DownloadManager& m, DownloadItem& item, const ProbeFindi
         item.resumable = found.resumable;
         item.probed = true;
         item.validator = found.validator;
+        // The user's value stands; the server's is taken again at every probe, so a file
+        // replaced on the server brings its own.
+        if (item.checksum.empty() || item.checksumFrom == kChecksumFromServer) {
+            item.checksum = ChecksumText(found.serverDigest);
+            item.checksumFrom = item.checksum.empty() ? std::wstring() : std::wstring(kChecksumFromServer);
+        }
         item.lastError.clear();
         m.listDirty = true;
         const std::wstring category = found.category.empty() ? CategoryForFileName(m, found.name) : found.category;
@@ -120,6 +128,7 @@ bool ProbeDownload(DownloadManager& m, DownloadItem& item) {
     int64_t size = -1;
     bool resumable = false;
     std::wstring name, error, validator;
+    ExpectedDigest serverDigest;
     RequestRecord record;
     DWORD status = 0;
     const bool ok = SendGetFollowingRedirects(m, item, address, 0, 0, record, status, error);
@@ -136,6 +145,9 @@ bool ProbeDownload(DownloadManager& m, DownloadItem& item) {
             size = LeadingNumber(length, 0);
         }
         validator = AnswerValidator(record);
+        serverDigest = DigestFromHeaders({HeaderNamed(record, L"Repr-Digest"), HeaderNamed(record, L"Digest"),
+                                          HeaderNamed(record, L"Content-MD5")},
+                                         status);
         if (LowerAscii(HeaderText(record, WINHTTP_QUERY_CONTENT_TYPE)).find(L"mpegurl") != std::wstring::npos) {
             std::lock_guard guard(m.lock);
             item.video = true;
@@ -164,7 +176,8 @@ bool ProbeDownload(DownloadManager& m, DownloadItem& item) {
     }
 
     if (ok) {
-        StoreProbeFindings(m, item, {size, resumable, name, {}, validator});
+        StoreProbeFindings(m, item, {size, resumable, name, {}, validator, serverDigest});
+        FindPublishedChecksum(m, item);
     } else {
         std::lock_guard guard(m.lock);
         if (!item.cancel.load()) item.lastError = error;

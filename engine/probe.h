@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/checksum.h"
 #include "model/download_manager.h"
 
 namespace vonu {
@@ -36,9 +37,11 @@ struct ProbeFindings {
     std::wstring name;
     std::wstring category;
     std::wstring validator;  // AnswerValidator of the probe's answer; empty: none
+    ExpectedDigest serverDigest;  // the file's digest named in the answer's headers
 };
 
-// Stores a successful probe's findings in the item (probed, no error) and, unless the user
+// Stores a successful probe's findings in the item (probed, no error; a digest the server
+// names becomes the expected checksum unless the user gave one) and, unless the user
 // chose the path, names it: a new name or category also gets a free path in that category's
 // folder. The same name and category keep the path it has, so probing a download again (a
 // video after a restart, whose parts folder lies beside that path) never moves it to

@@ -7,6 +7,7 @@
 #include "l10n/language.h"
 #include "l10n/localization.h"
 #include "l10n/text_format.h"
+#include "model/checksum.h"
 
 namespace vonu {
 namespace {
@@ -102,6 +103,12 @@ double PercentDone(const DownloadSnapshot& d) {
     return std::min(100.0, static_cast<double>(d.downloaded) * 100.0 / static_cast<double>(d.size));
 }
 
+std::wstring VerifiedText(const DownloadRecord& d) {
+    const ExpectedDigest digest = StoredChecksum(d.checksum);
+    if (!d.verified || digest.algorithm == DigestAlgorithm::None) return {};
+    return FormatText(Translate(L"Verified (%s)"), DigestAlgorithmName(digest.algorithm));
+}
+
 std::wstring StatusText(const DownloadSnapshot& d) {
     // An added download whose probe waits its turn in the probe pool.
     if (d.probeWaiting && d.state != DownloadState::Downloading && d.state != DownloadState::Complete)
@@ -111,6 +118,7 @@ std::wstring StatusText(const DownloadSnapshot& d) {
             return Translate(L"Queued");
         case DownloadState::Downloading:
             if (d.scanning) return Translate(L"Scanning");
+            if (d.verifying) return Translate(L"Verifying");
             if (d.probing) return Translate(L"Connecting");
             if (d.size >= 0 || d.video) return PercentText(d);
             return SizeText(d.downloaded);
@@ -118,6 +126,7 @@ std::wstring StatusText(const DownloadSnapshot& d) {
             if ((d.downloaded > 0 && d.size > 0) || d.partsDone > 0) return PercentText(d);
             return Translate(L"Stopped");
         case DownloadState::Complete:
+            if (d.verified) return VerifiedText(d);
             return Translate(L"Complete");
         case DownloadState::Error:
             return Translate(L"Error");

@@ -26,6 +26,8 @@ std::wstring TimeLeftText(const DownloadSnapshot& download);
 std::wstring DateText(int64_t fileTime);
 // 0 to 100.
 double PercentDone(const DownloadSnapshot& download);
+// "Verified (SHA-256)" for a download whose finished file matched its checksum; else empty.
+std::wstring VerifiedText(const DownloadRecord& download);
 // The list's status column: a state word, a percentage ("12.50%") or, for a download of
 // unknown size, the bytes so far; "Waiting" for an idle download whose probe waits its turn.
 std::wstring StatusText(const DownloadSnapshot& download);

@@ -49,6 +49,7 @@ constexpr Replacement kPrefixes[] = {
     {L"Cannot open the file: ", L"تعذر فتح الملف: "},
     {L"Cannot write to disk: ", L"تعذرت الكتابة على القرص: "},
     {L"Cannot rename the finished file: ", L"تعذرت إعادة تسمية الملف المكتمل: "},
+    {L"Cannot read the file to check it: ", L"تعذرت قراءة الملف للتحقق منه: "},
     {L"FTP server: ", L"خادم FTP: "},
     {L"The server stopped accepting resume requests (HTTP ", L"توقف الخادم عن قبول طلبات الاستئناف (HTTP "},
 };

@@ -27,6 +27,8 @@ void FillSnapshot(const DownloadItem& item, DownloadSnapshot& s) {
     for (size_t i = 0; i < item.segmentBusy.size() && i < item.segments.size(); ++i)
         if (item.segmentBusy[i]) s.busySegments.push_back(static_cast<int32_t>(i));
     s.scanning = item.scanning;
+    s.verifying = item.verifying;
+    s.verifiedBytes = item.verifiedBytes;
     s.partsDone = static_cast<int32_t>(
         std::count_if(item.partDone.begin(), item.partDone.end(), [](uint8_t d) { return d != 0; }));
 }

@@ -40,6 +40,8 @@ struct DownloadManager {
     std::wstring Proxy;
     std::wstring Language;
     bool ScanOn = false;
+    // Look for a checksum file published beside a download after its probe.
+    bool ChecksumFiles = true;
     std::wstring ScanExe;
     std::wstring ScanArgs;
     bool CheckUpdates = true;

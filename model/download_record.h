@@ -41,6 +41,13 @@ struct DownloadRecord {
     // its quotes), else its Last-Modified date; empty: the server named none (or only a weak
     // ETag). Sent as If-Range with every range request and compared when a run resumes.
     std::wstring validator;
+    // The digest the finished file must have, in the stored form of model/checksum.h
+    // ("sha256:" and hex); empty: none expected. checksumFrom says who published it:
+    // kChecksumFromUser, kChecksumFromServer, or the address of the checksum file.
+    std::wstring checksum;
+    std::wstring checksumFrom;
+    // The finished file was hashed and matched the checksum.
+    bool verified = false;
 
     bool operator==(const DownloadRecord&) const = default;
 };

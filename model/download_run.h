@@ -31,6 +31,8 @@ struct DownloadRun {
     bool restartPending = false;            // a start came while the worker was still stopping
     int32_t runQueueId = 0;                 // queue whose runner started this run; 0: started by hand
     bool scanning = false;                  // the antivirus check runs
+    bool verifying = false;                 // the finished file is being hashed
+    int64_t verifiedBytes = 0;              // how much of it so far
     std::vector<uint8_t> segmentBusy;       // a connection works on that segment
     std::vector<uint8_t> partInProgress;    // a part worker has taken that video part
     double speed = 0;                       // bytes per second, measured by the manager tick

@@ -17,6 +17,8 @@ struct DownloadSnapshot : DownloadRecord {
     double speed = 0;
     std::vector<int32_t> busySegments;  // indexes, ascending
     bool scanning = false;
+    bool verifying = false;
+    int64_t verifiedBytes = 0;
     int32_t partsDone = 0;
 };
 

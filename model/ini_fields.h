@@ -37,8 +37,8 @@ struct IniField {
     // Text kept in another form in the file (a protected password); null: as it is.
     std::wstring (*encode)(std::wstring_view) = nullptr;
     std::wstring (*decode)(std::wstring_view) = nullptr;
-    // Text written only when it is not empty: a key added later leaves the files of records
-    // that do not use it exactly as an earlier writer wrote them.
+    // Text written only when it is not empty, a flag only when it is set: a key added later
+    // leaves the files of records that do not use it exactly as an earlier writer wrote them.
     bool onlyWhenSet = false;
 };
 
@@ -72,6 +72,7 @@ void AppendIniValue(std::wstring& out, const R& r, const IniField<R>& f) {
 // "key=value" and CR LF.
 template <class R>
 void AppendIniField(std::wstring& out, const R& r, const IniField<R>& f) {
+    if (const auto* flag = std::get_if<bool R::*>(&f.member); flag && f.onlyWhenSet && !(r.**flag)) return;
     if (const auto* text = std::get_if<std::wstring R::*>(&f.member)) {
         if (f.onlyWhenSet && (r.**text).empty()) return;
         if (!f.encode) {

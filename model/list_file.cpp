@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "model/checksum.h"
 #include "model/data_folder.h"
 #include "model/decimal.h"
 #include "model/ini_fields.h"
@@ -44,6 +45,13 @@ const IniField<DownloadRecord> kDownloadFields[] = {
     // Absent from lists written before it and from downloads without one: today's and
     // earlier readers skip a key they do not know.
     {.key = L"Validator", .member = &DownloadRecord::validator, .onlyWhenSet = true},
+    // A stored checksum that is not a valid one (edited by hand) loads as none.
+    {.key = L"Checksum",
+     .member = &DownloadRecord::checksum,
+     .decode = CanonicalChecksumText,
+     .onlyWhenSet = true},
+    {.key = L"ChecksumFrom", .member = &DownloadRecord::checksumFrom, .onlyWhenSet = true},
+    {.key = L"Verified", .member = &DownloadRecord::verified, .onlyWhenSet = true},
 };
 
 // The keys of a queue section, in the order they are written. A stored Q1 starts from the

@@ -77,6 +77,7 @@ const SettingsField kSettings[] = {
     {{L"MaxPerServer", &M::MaxPerServer, 0, 32}, 0},
     {{L"PacUrl", &M::PacUrl}},
     {{L"UpdateUrl", &M::UpdateUrl}, 0, 1024, false, false},
+    {{L"ChecksumFiles", &M::ChecksumFiles}, 1},
 };
 
 void ReadSetting(DownloadManager& m, const std::wstring& path, const SettingsField& s) {

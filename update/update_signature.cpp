@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/file_digest.h"
 #include "model/decimal.h"
 #include "model/unique_handle.h"
 
@@ -15,11 +16,9 @@ namespace {
 
 void CloseProvider(BCRYPT_ALG_HANDLE h) { BCryptCloseAlgorithmProvider(h, 0); }
 void DestroyKey(BCRYPT_KEY_HANDLE h) { BCryptDestroyKey(h); }
-void DestroyHash(BCRYPT_HASH_HANDLE h) { BCryptDestroyHash(h); }
 
 using Provider = UniqueHandle<NullHandleTraits<BCRYPT_ALG_HANDLE, CloseProvider>>;
 using Key = UniqueHandle<NullHandleTraits<BCRYPT_KEY_HANDLE, DestroyKey>>;
-using Hash = UniqueHandle<NullHandleTraits<BCRYPT_HASH_HANDLE, DestroyHash>>;
 
 constexpr DWORD kSignatureSize = 64;
 constexpr DWORD kSignatureBufferSize = 128;
@@ -105,25 +104,11 @@ bool VerifyUpdateSignature(VerificationKey key, std::wstring_view version, std::
 }
 
 std::optional<std::array<uint8_t, 32>> Sha256(std::string_view bytes) {
-    BCRYPT_ALG_HANDLE rawProvider = nullptr;
-    if (BCryptOpenAlgorithmProvider(&rawProvider, BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0)
-        return std::nullopt;
-    Provider provider(rawProvider);
-    BCRYPT_HASH_HANDLE rawHash = nullptr;
-    if (BCryptCreateHash(provider.get(), &rawHash, nullptr, 0, nullptr, 0, 0) < 0) return std::nullopt;
-    Hash hash(rawHash);
-    // BCryptHashData takes a ULONG length: hash a large input in pieces.
-    constexpr size_t kPiece = 1 << 30;
-    for (size_t at = 0; at < bytes.size(); at += kPiece) {
-        const size_t n = std::min(kPiece, bytes.size() - at);
-        if (BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at)),
-                           static_cast<ULONG>(n), 0) < 0)
-            return std::nullopt;
-    }
-    std::array<uint8_t, 32> digest{};
-    if (BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0) < 0)
-        return std::nullopt;
-    return digest;
+    const std::optional<std::vector<uint8_t>> digest = DigestOfBytes(DigestAlgorithm::Sha256, bytes);
+    if (!digest || digest->size() != 32) return std::nullopt;
+    std::array<uint8_t, 32> out{};
+    std::copy(digest->begin(), digest->end(), out.begin());
+    return out;
 }
 
 std::wstring HexDigest(const std::array<uint8_t, 32>& digest) {

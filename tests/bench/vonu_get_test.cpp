@@ -160,6 +160,39 @@ TEST_F(VonuGet, RedirectWithARawUtf8LocationEndsInTheNamedFile) {
     EXPECT_EQ(ReadBytes(path), PatternBytes(1000));
 }
 
+// A checksum given on the command line: a match says so at the end of the Complete line, a
+// mismatch is the Error line and no finished file, and a value that is not a checksum is
+// refused before anything is fetched. The digests are those sha256sum and sha1sum give for
+// nginx's small.bin.
+TEST_F(VonuGet, ChecksumIsCheckedAndPrintedInTheLastLine) {
+    const std::wstring url = NginxUrl(L"/files/small.bin");
+    struct Case {
+        std::wstring checksum;
+        std::string line;  // after "Complete\tpath\t1000" when it starts with a tab
+    } const cases[] = {
+        {L"59425E4412E296FC74736673CE067027F384203F59C0D2C3E6BE7B13347B3FFC", "\t1000\tVerified SHA-256\n"},
+        {L"\"sha1: 33f233c97a803d84a0db9f3dbc05b63ff2045d92\"", "\t1000\tVerified SHA-1\n"},
+        {L"59425e4412e296fc74736673ce067027f384203f59c0d2c3e6be7b13347b3ffd",
+         "Error\tThe file does not match its published checksum\n"},
+        {L"md5:59425e4412e296fc74736673ce067027f384203f59c0d2c3e6be7b13347b3ffc", "Error\tThe checksum's length does not match the algorithm its prefix names.\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.checksum));
+        const std::wstring folder = Folder() + std::to_wstring(++n);
+        const RunResult r = RunVonuGet(L"-o \"" + folder + L"\" --checksum " + c.checksum + L" \"" + url + L"\"", scratch);
+        if (c.line[0] == '\t') {
+            EXPECT_EQ(r.exitCode, 0u);
+            EXPECT_EQ(r.out, "Complete\t" + WideToUtf8(folder) + "\\small.bin" + c.line);
+            EXPECT_EQ(ReadBytes(folder + L"\\small.bin"), PatternBytes(1000));
+        } else {
+            EXPECT_EQ(r.exitCode, 1u);
+            EXPECT_EQ(r.out, c.line);
+            EXPECT_FALSE(FileExists(folder + L"\\small.bin"));
+        }
+    }
+}
+
 TEST_F(VonuGet, UnreadableListLeavesNoOrphanedTemporaryFile) {
     // A stopped download's list is lost (random bytes, or empty): the next run adds the
     // address again, meets the temporary file that no download of the list owns and takes

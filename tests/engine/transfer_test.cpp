@@ -23,6 +23,7 @@
 #include "manager/control.h"
 #include "manager/tick.h"
 #include "manager/worker_entry.h"
+#include "model/checksum.h"
 #include "model/list_file.h"
 #include "model/data_folder.h"
 #include "model/text_encoding.h"
@@ -724,6 +725,166 @@ TEST_F(Transfer, AntivirusExitCodeMeansAThreatOnlyFromMpCmdRun) {
                   ScanCommandLine(exe, c.args, s.path));
     }
     SetEnvironmentVariableW(L"VONU_STANDIN_EXIT", nullptr);
+}
+
+// The expected checksum is checked against the finished file before it takes its name. The
+// digests of the server's 4 MiB file are written out here as sha256sum and md5sum gave them.
+TEST_F(Transfer, FinishedFileIsCheckedAgainstItsExpectedChecksum) {
+    const std::wstring sha256 = L"sha256:00aa8878661fba81fd6ed477a1da3822f8eef6d4d387f1dd5030ece828cd1f06";
+    const std::wstring md5 = L"md5:2af83d5e80dbb7fa246d4fd685821c6e";
+    const std::wstring wrong = L"sha256:00aa8878661fba81fd6ed477a1da3822f8eef6d4d387f1dd5030ece828cd1f07";
+    const std::string bytes = PatternBytes(4 * kMiB);
+    struct Case {
+        std::wstring checksum;
+        bool verified;
+    } const cases[] = {{sha256, true}, {md5, true}, {L"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.checksum));
+        auto d = Add(NginxUrl(L"/files/4mib.bin"), 4);
+        {
+            std::lock_guard guard(Manager().lock);
+            d->checksum = c.checksum;
+            d->checksumFrom = kChecksumFromUser;
+        }
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ExpectComplete(d, bytes);
+        EXPECT_EQ(Snap(d).verified, c.verified);
+        EXPECT_FALSE(Snap(d).verifying);
+        RemoveDownload(Manager(), d->id, true);
+    }
+
+    // A mismatch: never Complete, nothing takes the file's name, the bytes stay under the
+    // temporary name, and the next start fetches the file anew.
+    auto d = Add(NginxUrl(L"/files/4mib.bin"), 4);
+    {
+        std::lock_guard guard(Manager().lock);
+        d->checksum = wrong;
+        d->checksumFrom = kChecksumFromUser;
+    }
+    StartDownload(Manager(), d->id);
+    ASSERT_TRUE(Run(d));
+    const DownloadSnapshot failed = Snap(d);
+    EXPECT_EQ(failed.state, DownloadState::Error);
+    EXPECT_EQ(failed.lastError, L"The file does not match its published checksum");
+    EXPECT_FALSE(failed.verified);
+    EXPECT_TRUE(failed.segments.empty()) << "the next start fetches the file anew";
+    EXPECT_FALSE(FileExists(failed.path));
+    EXPECT_TRUE(ReadBytes(failed.path + L".vonu") == bytes) << "the bytes are kept";
+    EXPECT_TRUE(std::find(Manager().completed.begin(), Manager().completed.end(), d->id) == Manager().completed.end());
+
+    {
+        std::lock_guard guard(Manager().lock);
+        d->checksum = sha256;
+    }
+    StartDownload(Manager(), d->id);
+    ASSERT_TRUE(Run(d));
+    ExpectComplete(d, bytes);
+    EXPECT_TRUE(Snap(d).verified);
+}
+
+// A digest the server names at the probe becomes the expected checksum when the user gave
+// none: nginx's Repr-Digest of small.bin (sha256sum gives 59425e44...) verifies the file; a
+// wrong one in the fault server's Repr-Digest or Digest makes the mismatch Error; a value
+// the user gives stands over the server's.
+TEST_F(Transfer, DigestTheServerNamesIsCheckedUnlessTheUserGaveOne) {
+    const std::wstring small = L"sha256:59425e4412e296fc74736673ce067027f384203f59c0d2c3e6be7b13347b3ffc";
+    // SHA-256 of "abc": not small.bin's.
+    const std::wstring abc = L"ungWv48Bz%2BpBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0%3D";
+    const std::wstring abcHex = L"sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    struct Case {
+        const char* name;
+        std::wstring url;
+        std::wstring user;      // typed by the user after the probe; empty: none
+        std::wstring expected;  // the download's checksum after the probe
+        bool verified;
+    } const cases[] = {
+        {"nginx Repr-Digest", NginxUrl(L"/digest/small.bin"), L"", small, true},
+        {"wrong Repr-Digest", FaultUrl(L"/file?size=1000&rd=sha-256%3D:" + abc + L":&tag=" + tag), L"", abcHex, false},
+        {"wrong Digest", FaultUrl(L"/file?size=1000&dg=SHA-256%3D" + abc + L"&tag=" + tag), L"", abcHex, false},
+        {"the user's value stands", FaultUrl(L"/file?size=1000&rd=sha-256%3D:" + abc + L":&tag=" + tag), small,
+         abcHex, true},
+        {"no digest named", NginxUrl(L"/files/small.bin"), L"", L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Add(c.url, 2);
+        EXPECT_EQ(Snap(d).checksum, c.expected);
+        EXPECT_EQ(Snap(d).checksumFrom, c.expected.empty() ? L"" : L"server");
+        if (!c.user.empty()) {
+            std::lock_guard guard(Manager().lock);
+            d->checksum = c.user;
+            d->checksumFrom = kChecksumFromUser;
+        }
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        const DownloadSnapshot s = Snap(d);
+        EXPECT_EQ(s.verified, c.verified);
+        if (c.verified || c.expected.empty()) {
+            ExpectComplete(d, PatternBytes(1000));
+        } else {
+            EXPECT_EQ(s.state, DownloadState::Error);
+            EXPECT_EQ(s.lastError, L"The file does not match its published checksum");
+        }
+        RemoveDownload(Manager(), d->id, true);
+    }
+}
+
+// Checksum files beside the file on nginx, written here with the value sha256sum and md5sum
+// give for small.bin's bytes: each form is found and checked; a wrong one is the mismatch
+// Error; a list naming the file twice with two values, a redirect of the checksum file to
+// another host and the switched-off setting give no expected value.
+TEST_F(Transfer, ChecksumFilePublishedBesideTheFileIsFoundAndChecked) {
+    const std::string sha256 = "59425e4412e296fc74736673ce067027f384203f59c0d2c3e6be7b13347b3ffc";
+    const std::string md5 = "4b2f37fc49a134b17c7275fd04a1b7ac";
+    const std::string other = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::wstring folder = Servers().files + L"\\" + tag;
+    struct Case {
+        const char* name;
+        std::wstring file;
+        std::vector<std::pair<std::wstring, std::string>> siblings;
+        std::wstring from;  // the checksum file found; empty: none
+        DownloadState state;
+        bool verified;
+        bool switchedOff = false;
+    } const cases[] = {
+        {"NAME.sha256", L"a.bin", {{L"a.bin.sha256", sha256 + "  a.bin\n"}}, L"a.bin.sha256", DownloadState::Complete, true},
+        {"NAME.md5, bare", L"b.bin", {{L"b.bin.md5", md5 + "\r\n"}}, L"b.bin.md5", DownloadState::Complete, true},
+        {"SHA256SUMS, BSD form", L"c.bin",
+         {{L"SHA256SUMS", "SHA256 (a.bin) = " + other + "\nSHA256 (c.bin) = " + sha256 + "\n"}}, L"SHA256SUMS",
+         DownloadState::Complete, true},
+        {"sha256sums.txt, binary mark", L"d.bin", {{L"sha256sums.txt", sha256 + " *d.bin\n"}}, L"sha256sums.txt",
+         DownloadState::Complete, true},
+        {"a wrong value", L"e.bin", {{L"e.bin.sha256", other + "\n"}}, L"e.bin.sha256", DownloadState::Error, false},
+        {"named twice with two values", L"f.bin", {{L"SHA256SUMS", sha256 + "  f.bin\n" + other + "  f.bin\n"}}, L"",
+         DownloadState::Complete, false},
+        {"switched off", L"g.bin", {{L"g.bin.sha256", sha256 + "\n"}}, L"", DownloadState::Complete, false, true},
+    };
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(folder + L"\\" + c.file, PatternBytes(1000));
+        for (const auto& [name, text] : c.siblings) WriteBytes(folder + L"\\" + name, text);
+        Manager().ChecksumFiles = !c.switchedOff;
+        const std::wstring url = NginxUrl(L"/files/" + tag + L"/" + c.file);
+        auto d = Add(url, 2);
+        const DownloadSnapshot probed = Snap(d);
+        const std::wstring base = url.substr(0, url.rfind(L'/') + 1);
+        EXPECT_EQ(probed.checksumFrom, c.from.empty() ? L"" : base + c.from);
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        const DownloadSnapshot s = Snap(d);
+        EXPECT_EQ(s.state, c.state) << WideToUtf8(s.lastError);
+        EXPECT_EQ(s.verified, c.verified);
+        if (c.state == DownloadState::Complete) ExpectComplete(d, PatternBytes(1000));
+        else EXPECT_EQ(s.lastError, L"The file does not match its published checksum");
+        RemoveDownload(Manager(), d->id, true);
+    }
+    Manager().ChecksumFiles = true;
+    RemoveTree(folder);
+
+    auto d = Add(NginxUrl(L"/xhost/small.bin"), 2);
+    EXPECT_TRUE(Snap(d).checksum.empty()) << "the checksum file's redirect to another host is not followed";
 }
 
 TEST(ScanCommand, FileGoesWhereTheArgumentsSayOrAfterThem) {

@@ -200,6 +200,22 @@ TEST(StatusText, EveryStateInBothLanguages) {
          L"Waiting", L"في الانتظار"},
         {"started, probe waiting", downloading([](auto& d) { d.probing = d.probeWaiting = true; }), L"Connecting",
          L"جارٍ الاتصال"},
+        {"verifying", downloading([](auto& d) { d.verifying = true; }), L"Verifying", L"جارٍ التحقق"},
+        {"complete and verified",
+         [] {
+             DownloadSnapshot d = Download(DownloadState::Complete, 100, 100);
+             d.checksum = L"sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+             d.verified = true;
+             return d;
+         }(),
+         L"Verified (SHA-256)", L"تم التحقق (SHA-256)"},
+        {"complete, checksum not checked",
+         [] {
+             DownloadSnapshot d = Download(DownloadState::Complete, 100, 100);
+             d.checksum = L"md5:900150983cd24fb0d6963f7d28e17f72";
+             return d;
+         }(),
+         L"Complete", L"مكتمل"},
         {"unknown state",
          [] {
              DownloadSnapshot d;

@@ -496,6 +496,56 @@ TEST(ListFile, ValidatorKeyIsWrittenOnlyWhenSetAndUnknownKeysAreSkipped) {
         << "the validator is the last key of its section; the unknown key is not kept";
 }
 
+// The expected checksum, where it came from and the verified mark are the last keys of their
+// download, written only when set: the old fixture saves back byte for byte around the one
+// download that has them, they load back, and a checksum edited into nonsense loads as none.
+TEST(ListFile, ChecksumKeysAreWrittenOnlyWhenSetAndLoadBack) {
+    const std::wstring fixture = std::wstring(L"" VONU_MODEL_FIXTURES) + L"/old_list.ini";
+    const std::wstring original = Utf16FileText(fixture);
+    ASSERT_FALSE(original.empty()) << "fixture missing";
+    const size_t d5 = original.find(L"[D5]");
+    ASSERT_NE(d5, std::wstring::npos);
+    TempFolder dir;
+    WriteUtf16File(ListPath(dir.path()), original);
+    DownloadManager m;
+    ASSERT_TRUE(LoadList(m, dir.path()).ok);
+    ASSERT_GE(m.downloads.size(), 2u);
+    for (const auto& d : m.downloads) {
+        EXPECT_TRUE(d->checksum.empty());
+        EXPECT_TRUE(d->checksumFrom.empty());
+        EXPECT_FALSE(d->verified);
+    }
+    const std::wstring sum = L"sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    m.downloads[0]->checksum = sum;
+    m.downloads[0]->checksumFrom = L"https://example.com/files/SHA256SUMS";
+    m.downloads[0]->verified = true;
+    ASSERT_TRUE(SaveList(m, dir.path(), true).ok);
+    const std::wstring lines = L"Checksum=" + sum + L"\r\nChecksumFrom=https://example.com/files/SHA256SUMS\r\nVerified=1\r\n";
+    EXPECT_EQ(Utf16FileText(ListPath(dir.path())), original.substr(0, d5 - 2) + lines + original.substr(d5 - 2));
+
+    DownloadManager back;
+    ASSERT_TRUE(LoadList(back, dir.path()).ok);
+    ASSERT_EQ(back.downloads.size(), m.downloads.size());
+    for (size_t i = 0; i < m.downloads.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(back.downloads[i]->Record() == m.downloads[i]->Record());
+    }
+
+    // Hand-edited: an upper-case value is the same checksum; a broken one is none; a flag
+    // other than "1" is not set.
+    TempFolder edited;
+    WriteUtf16File(ListPath(edited.path()),
+                   original.substr(0, d5 - 2) +
+                       L"Checksum=SHA256:BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\r\n" +
+                       original.substr(d5 - 2, 6) + L"\r\n" + L"Checksum=sha256:12345\r\nVerified=yes\r\n" +
+                       original.substr(d5 + 6));
+    DownloadManager e;
+    ASSERT_TRUE(LoadList(e, edited.path()).ok);
+    EXPECT_EQ(e.downloads[0]->checksum, sum);
+    EXPECT_TRUE(e.downloads[1]->checksum.empty());
+    EXPECT_FALSE(e.downloads[1]->verified);
+}
+
 TEST(ListFile, DownloadIdForAddress) {
     DownloadManager m;
     for (int i = 1; i <= 3; ++i) {

@@ -44,6 +44,7 @@ TEST(Settings, MissingFileKeepsDefaultsAndWritesNothing) {
     LoadSettings(m, dir.File(L"settings.ini"));
     EXPECT_EQ(m.MaxConn, 8u);
     EXPECT_EQ(m.BaseDir, L"C:\\Users\\me\\Downloads");
+    EXPECT_TRUE(m.ChecksumFiles) << "checksum files are looked for unless switched off";
     EXPECT_FALSE(test::FileExists(dir.File(L"settings.ini")));
 }
 
@@ -79,9 +80,10 @@ TEST(Settings, ValuesLoadAndEmptyStringsKeepDefaults) {
         L"BaseDir=\r\nClipboard=0\r\nMinToTray=0\r\nLanguage=ar\r\nProxy=proxy.lan:8080\r\n"
         L"ScanOn=1\r\nScanExe=\r\nScanArgs=\r\nCheckUpdates=0\r\nLastUpdateCheck=1796000000123\r\n"
         L"SkipVersion=1.3.0\r\nSound=1\r\nPacUrl=http://wpad/wpad.dat\r\nUpdateUrl=http://127.0.0.1/u.json\r\n"
-        L"ServerLimits=example.com:2\r\n",
+        L"ServerLimits=example.com:2\r\nChecksumFiles=0\r\n",
         dir);
     DownloadManager& m = *loaded;
+    EXPECT_FALSE(m.ChecksumFiles);
     EXPECT_EQ(m.SpeedLimitKB, -20) << "the speed limit is not clamped";
     EXPECT_TRUE(m.LimiterOn) << "any non-zero value is on";
     EXPECT_FALSE(m.ShowProgress);
@@ -170,7 +172,7 @@ TEST(Settings, FirstSaveCreatesUtf16FileWithMainSectionInWriterOrder) {
                               L"MinToTray=1",   L"Language=",     L"ProxyMode=0",    L"Proxy=",
                               L"ScanOn=0",      L"ScanExe=",      L"ScanArgs=",      L"CheckUpdates=1",
                               L"LastUpdateCheck=0", L"SkipVersion=", L"Sound=0",     L"MaxPerServer=0",
-                              L"PacUrl="};
+                              L"PacUrl=",       L"ChecksumFiles=1"};
     size_t at = 0;
     for (const wchar_t* key : order) {
         SCOPED_TRACE(key);

@@ -160,16 +160,18 @@ class Handler(BaseHTTPRequestHandler):
 
     # --- endpoints -----------------------------------------------------------------------
     def ep_file(self, rest):
-        """/file?size=N[&seed=S][&late=MS]: N deterministic bytes; honours Range with 206.
-        late: every answer waits MS milliseconds (at most 30 s) before its headers."""
+        """/file?size=N[&seed=S][&late=MS][&rd=..][&dg=..][&md5=..]: N deterministic bytes;
+        honours Range with 206. late: every answer waits MS milliseconds (at most 30 s) before
+        its headers; rd, dg, md5: a Repr-Digest, Digest or Content-MD5 header as given."""
         time.sleep(min(max(self.int_query("late", 0), 0), 30000) / 1000)
         size = self.int_query("size", 1024)
         data = body_bytes(size, self.int_query("seed", 0))
         extra = [("Accept-Ranges", "bytes")]
-        for key in ("cd", "ct"):
+        names = {"cd": "Content-Disposition", "ct": "Content-Type", "rd": "Repr-Digest",
+                 "dg": "Digest", "md5": "Content-MD5"}
+        for key, header in names.items():
             if self.query(key) is not None:
-                extra.append(("Content-Disposition" if key == "cd" else "Content-Type",
-                              self.query(key)))
+                extra.append((header, self.query(key)))
         r = self.requested_range(size)
         if r and r[0] < size:
             a, b = r

@@ -12,6 +12,8 @@ Only loopback is used. See README.md in this folder.
 """
 
 import argparse
+import base64
+import hashlib
 import os
 import socket
 import subprocess
@@ -20,6 +22,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from fault_server import body_bytes  # noqa: E402
 from server_process import stop_pids, write_pattern_files  # noqa: E402
 
 # Files nginx serves from DIR/www/files: name -> size. Contents: body_bytes(size).
@@ -115,6 +118,11 @@ http {{
         include {dir}/nginx-locations.conf;
         # Plain to TLS: allowed for a client.
         location = /to-https {{ return 302 https://localhost:{https_port}/files/small.bin; }}
+        # small.bin whose checksum file redirects to another host name (localhost for
+        # 127.0.0.1), where a right value waits that a download must not take.
+        location = /xhost/small.bin {{ alias {dir}/www/files/small.bin; }}
+        location = /xhost/small.bin.sha256 {{ return 302 http://localhost:{http_port}/xhost-sum; }}
+        location = /xhost-sum {{ return 200 "{small_sha256_hex}  small.bin\n"; }}
     }}
     server {{
         listen 127.0.0.1:{https_port} ssl;
@@ -145,6 +153,11 @@ location /slow/ {{ alias {dir}/www/files/; limit_rate 64k; }}
 # The same files at 1 MB/s per connection (the HLS benchmark against ffmpeg).
 location /files-1m/ {{ alias {dir}/www/files/; limit_rate 1m; }}
 location = /moved {{ return 301 /files/small.bin; }}
+# small.bin with the digest of its bytes in Repr-Digest, as a server that publishes it does.
+location = /digest/small.bin {{
+    alias {dir}/www/files/small.bin;
+    add_header Repr-Digest "sha-256=:{small_sha256}:";
+}}
 location = /found-relative {{ return 302 files/small.bin; }}
 # A Location of raw UTF-8 bytes, spaces unencoded, as nginx sends what it is given.
 location = /utf8-redirect {{ return 302 "/files/my file \u00e9 \u20ac.bin"; }}
@@ -216,11 +229,13 @@ def start(args):
     # A free port can be taken by someone else before nginx binds it: then try new ones.
     conf = os.path.join(d, "nginx.conf")
     with open(os.path.join(d, "nginx-locations.conf"), "w", encoding="utf-8") as f:
-        f.write(NGINX_LOCATIONS.format(dir=d))
+        small_sha256 = base64.b64encode(hashlib.sha256(body_bytes(FILES["small.bin"])).digest()).decode()
+        f.write(NGINX_LOCATIONS.format(dir=d, small_sha256=small_sha256))
     for attempt in range(3):
         ports = {"http": free_port(), "https": free_port(), "untrusted": free_port()}
         with open(conf, "w") as f:
             f.write(NGINX_CONF.format(dir=d, pki=pki, http_port=ports["http"],
+                                      small_sha256_hex=hashlib.sha256(body_bytes(FILES["small.bin"])).hexdigest(),
                                       https_port=ports["https"], untrusted_port=ports["untrusted"]))
         # timeout(1) gives nginx its time limit and passes our TERM on to it.
         nginx = subprocess.Popen(["timeout", "-k", "5", limit, "nginx", "-e",
