@@ -13,6 +13,10 @@ cleanup() { wine_prefix_stop; xvfb_stop; }
 trap cleanup EXIT
 xvfb_start
 wine_prefix_setup "$build"
+# The virtual desktop stays open for the whole run, held by a process of its own started
+# here with its output in the log: otherwise the first test to need a desktop after it
+# closed would start one, which keeps that test's output pipe and so ctest waiting.
+wine "$build/bin/desktop_holder.exe" >>"$build/wineserver.log" 2>&1 &
 
 cd "$build"
 # Two jobs for two cores; tests that share the desktop or the prefix's data folder hold
