@@ -1,9 +1,10 @@
 // The link tools on big input: the links of a 16 MiB web page (the linear scanner and the
 // making of addresses, with a 100 KB inline image among them), the addresses in 16 MiB of
-// text, the batch list's 10,000 rows in a real list view, and, given the test servers'
-// nginx, the crawl of a 400-page site on it and the batch list's "Add to queue" of 10,000
-// addresses on it (their probes through the probe pool). Goals under Wine: each of the first
-// three under one second; the 10,000 added in under two seconds with at most 16 probe
+// text, the import of a file of 1,000,000 addresses into the batch list's virtual rows, and,
+// given the test servers' nginx, the crawl of a 400-page site on it and the batch list's "Add
+// to queue" of 10,000 addresses on it (their probes through the probe pool). Goals under
+// Wine: the first two and Select none on the million rows under one second each (the
+// import itself is reported); the 10,000 added in under two seconds with at most 16 probe
 // threads. Run by `make bench` (scripts/bench.sh); prints one line per figure.
 //   links_bench.exe [NGINX_PORT FILES_FOLDER]
 #include <windows.h>
@@ -72,32 +73,74 @@ bool TextLinks() {
     return Report("addresses in 16 MiB of text", NowMs() - start, found);
 }
 
-bool BatchRows() {
+// The batch list's virtual rows answer their list view through the dialog, here a plain
+// parent window.
+LRESULT CALLBACK RowsParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY) {
+        if (auto* rows = reinterpret_cast<CheckedList*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            rows->OnNotify(*reinterpret_cast<NMHDR*>(lParam));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// "Import links" of a file with 1,000,000 addresses (just under the 16 MiB the import
+// reads), as the program runs it: reading and decoding, finding the addresses, making the
+// rows' file texts and ticks, filling the batch list and its first paint; then Select none
+// and reading the ticks back.
+bool ImportMillion() {
+    std::string bytes;
+    for (int i = 1; i <= 1000000; ++i) bytes += "http://h/" + std::to_string(i) + "\n";
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"vonu-links-bench-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD wrote = 0;
+    if (f != INVALID_HANDLE_VALUE) WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
-    HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | WS_VISIBLE | LVS_REPORT, 0, 0, 800, 600, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!list) return Report("batch list: no list view", 0, 0);
-    std::vector<std::wstring> files, addresses;
-    for (int i = 1; i <= 10000; ++i) {
-        addresses.push_back(L"https://downloads.example.org/photos/img_" + std::to_wstring(i) + L".jpg");
-        files.push_back(BatchFileText(addresses.back()));
-    }
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = RowsParentProc;
+    kind.hInstance = GetModuleHandleW(nullptr);
+    kind.lpszClassName = L"VonuBenchRowsParent";
+    RegisterClassW(&kind);
+    HWND parent = CreateWindowExW(0, kind.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 820, 620, nullptr,
+                                  nullptr, kind.hInstance, nullptr);
+    HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, 0, 0, 800,
+                                600, parent, reinterpret_cast<HMENU>(1), kind.hInstance, nullptr);
+    if (!parent || !list) return Report("batch list: no list view", 0, 0);
     CheckedList rows;
     rows.Attach(list);
+    SetWindowLongPtrW(parent, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&rows));
+
     const double start = NowMs();
-    rows.Append(files, addresses, std::vector<bool>(files.size(), true));
+    std::wstring text;
+    const bool read = ReadTextFile(path, text);
+    const std::vector<std::wstring> links = ExtractLinks(text);
+    const double found = NowMs() - start;
+    std::vector<std::wstring> files;
+    files.reserve(links.size());
+    for (const std::wstring& a : links) files.push_back(BatchFileText(a));
+    rows.Append(files, links, std::vector<bool>(links.size(), true));
+    UpdateWindow(list);
     bench::PumpMessages();
     const double filled = NowMs() - start;
-    // The ticks are counted from the list's change notifications, which go to its parent;
-    // without a parent here, the count comes from Select all.
     const double tickStart = NowMs();
     rows.TickAll(false);
-    const size_t ticked = rows.TickedAddresses().size();
+    UpdateWindow(list);
+    const size_t ticked = rows.TickedAddresses().size() + static_cast<size_t>(rows.Ticked());
     const double untick = NowMs() - tickStart;
-    DestroyWindow(list);
-    const bool ok = Report("batch list: 10,000 rows added, ticked", filled, static_cast<size_t>(rows.Rows()));
-    return Report("batch list: Select none and read the ticks", untick, ticked) && ok;
+    DestroyWindow(parent);
+    DeleteFileW(path.c_str());
+    if (!read || rows.Rows() != 1000000 || ticked != 0) {
+        std::printf("batch list: the import of 1,000,000 addresses went wrong (read %d, %d rows)\n", read, rows.Rows());
+        return false;
+    }
+    std::printf("%-52s %8.1f ms  (%.1f MB)\n", "import: read and find 1,000,000 addresses", found, bytes.size() / 1e6);
+    const bool ok = Report("import: ... and show them in the batch list", filled, static_cast<size_t>(rows.Rows()), false);
+    return Report("batch list: Select none and read the ticks", untick, static_cast<size_t>(rows.Rows())) && ok;
 }
 
 bool Crawl(int port, const std::wstring& files) {
@@ -222,7 +265,7 @@ bool AddTenThousand(int port) {
 int wmain(int argc, wchar_t** argv) {
     bool ok = PageLinks();
     ok = TextLinks() && ok;
-    ok = BatchRows() && ok;
+    ok = ImportMillion() && ok;
     if (argc == 3) ok = Crawl(_wtoi(argv[1]), argv[2]) && ok;
     if (argc == 3) ok = AddTenThousand(_wtoi(argv[1])) && ok;
     return ok ? 0 : 1;

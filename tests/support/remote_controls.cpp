@@ -165,6 +165,21 @@ bool ClickTab(HWND tabs, int index) {
     return true;
 }
 
+bool ClickListTickBox(HWND list, int row) {
+    RemoteBuffer remote(list, sizeof(RECT));
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    if (!remote.Write(0, &r, sizeof r) ||
+        !SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(remote.at(0))) ||
+        !remote.Read(0, &r, sizeof r))
+        return false;
+    // The tick box is the row's first 16 pixels or so, after a small margin.
+    const LPARAM point = MAKELPARAM(r.left + 8, (r.top + r.bottom) / 2);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(list, WM_LBUTTONUP, 0, point);
+    return true;
+}
+
 std::vector<HTREEITEM> TreeRoots(HWND tree) {
     std::vector<HTREEITEM> items;
     auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));

@@ -36,6 +36,9 @@ std::vector<std::vector<std::wstring>> ListViewRows(HWND list, int columns);
 // Selects exactly these rows (and focuses the first).
 void ListViewSelect(HWND list, const std::vector<int>& rows);
 std::wstring ListViewHeaderText(HWND list, int column);
+// Clicks a row's tick box as the mouse does (the row's rectangle through LVM_GETITEMRECT).
+// False when the rectangle was not found (the row is not on the list).
+bool ClickListTickBox(HWND list, int row);
 
 std::wstring StatusBarText(HWND bar, int pane);
 

@@ -1,9 +1,10 @@
 // The link tools in the real Vonu.exe, driven from a second process as a user would: a batch
 // pattern's preview and the addresses it adds; the batch list's ticks for addresses the list
 // already holds; the clipboard's links (set by this process) in the batch list; an exported
-// list imported again; the File Finder crawling a small site on the loopback nginx, adding
-// its files with their pages as referrers, a search that ends with the dialog, and a stalled
-// search that a restart does not wait for.
+// list imported again; a million imported addresses in a batch list that stays usable;
+// 10,000 addresses added while 50 downloads run; the File Finder crawling a small site on
+// the loopback nginx, adding its files with their pages as referrers, a search that ends
+// with the dialog, and a stalled search that a restart does not wait for.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -140,13 +141,14 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(site_.c_str(), nullptr));
         // The queue does not start by itself: added downloads stay Queued and are counted as
         // rows. The clipboard watcher is on only for the test that is about it.
-        const bool watch = std::string(testing::UnitTest::GetInstance()->current_test_info()->name()).starts_with("Watch");
-        SeedVonuData(L"", L"Language=en\r\nShowProgress=0\r\nShowComplete=0\r\nClipboard=" +
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        const bool watch = test.starts_with("Watch");
+        SeedVonuData(test.starts_with("TenThousand") ? SlowDownloads() : L"", L"Language=en\r\nShowProgress=0\r\nShowComplete=0\r\nClipboard=" +
                               std::wstring(watch ? L"1" : L"0") + L"\r\nBaseDir=" + base_.path() + L"\r\n");
         vonu_ = StartVonu(L"");
         ASSERT_TRUE(vonu_.started());
         VonuWindow v;
-        const bool up = WaitForVonuWindow(vonu_.id(), 0, &v);
+        const bool up = WaitForVonuWindow(vonu_.id(), test.starts_with("TenThousand") ? kSlowDownloads : 0, &v);
         window_ = v.main, list_ = v.list;
         ASSERT_TRUE(up);
     }
@@ -171,6 +173,22 @@ protected:
         return WaitUntil(5000, [&] { return ListViewRowCount(list_) == rows; });
     }
     std::wstring Url(const std::wstring& name) { return NginxUrl(L"/files/" + tag_ + L"/" + name); }
+    // kSlowDownloads stopped downloads of 1 MiB files of the site, through nginx's location that
+    // sends 64 KB/s per connection, one connection each: each takes about 16 s.
+    static constexpr int kSlowDownloads = 50;
+    std::wstring SlowFile(int i) { return L"f" + std::to_wstring(i) + L".bin"; }
+    std::wstring SlowDownloads() {
+        std::wstring list;
+        for (int i = 1; i <= kSlowDownloads; ++i) {
+            std::string bytes(1 << 20, static_cast<char>('a' + i % 26));
+            bytes.replace(0, 8, std::to_string(10000000 + i));
+            WriteBytes(site_ + L"\\" + SlowFile(i), bytes);
+            list += L"[D" + std::to_wstring(i) + L"]\r\nUrl=" + NginxUrl(L"/slow/" + tag_ + L"/" + SlowFile(i)) +
+                    L"\r\nFile=" + SlowFile(i) + L"\r\nPath=" + base_.File(SlowFile(i)) +
+                    L"\r\nCat=General\r\nSize=1048576\r\nRes=1\r\nProbed=1\r\nState=2\r\nConn=1\r\n\r\n";
+        }
+        return list + L"[Q1]\r\nName=Default queue\r\nMaxActive=3\r\n\r\n";
+    }
     void Page(const std::wstring& name, const std::string& html) { WriteBytes(site_ + L"\\" + name, html); }
 
     TempFolder base_;
@@ -275,6 +293,100 @@ TEST_F(LinkToolsTest, ClipboardLinksAndAnExportedListImportedAgain) {
     ASSERT_NE(ChooseFile(vonu_.id(), L"Open", empty), nullptr);
     EXPECT_EQ(AnswerMessageBox(vonu_.id(), L"Import links", IDOK), L"No links were found in this file");
     EXPECT_EQ(ListViewRowCount(list_), 2);
+}
+
+// A file of 1,000,000 addresses (just under the 16 MiB import reads): the batch list shows
+// them all and answers clicks, Space and Select none at once. How long the import took is
+// printed; the bench measures it.
+TEST_F(LinkToolsTest, AMillionImportedAddressesKeepTheBatchListUsable) {
+    std::string bytes;
+    for (int i = 1; i <= 1000000; ++i) bytes += "http://h/" + std::to_string(i) + "\n";
+    const std::wstring file = base_.File(L"million.txt");
+    WriteBytes(file, bytes);
+    const ULONGLONG asked = GetTickCount64();
+    PostMessageW(window_, WM_COMMAND, ID_TASKS_IMPORT, 0);
+    ASSERT_NE(ChooseFile(vonu_.id(), L"Open", file), nullptr);
+    HWND batch = WaitForProcessDialog(vonu_.id(), L"Batch download", 120000);
+    ASSERT_NE(batch, nullptr);
+    std::printf("the batch list showed 1,000,000 imported addresses %llu ms after the file was chosen\n",
+                GetTickCount64() - asked);
+    HWND rows = GetDlgItem(batch, IDC_BL_LIST);
+    auto status = [&](int ticked) {
+        return L"1000000 links found, " + std::to_wstring(ticked) + L" ticked. Untick the ones you don't want.";
+    };
+    auto shows = [&](int ticked) { return WaitUntil(5000, [&] { return ItemText(batch, IDC_BL_STATUS) == status(ticked); }); };
+    EXPECT_EQ(ListViewRowCount(rows), 1000000);
+    EXPECT_TRUE(shows(1000000)) << Narrow(ItemText(batch, IDC_BL_STATUS));
+    EXPECT_EQ(ListViewText(rows, 999999, 0), L"1000000");
+    EXPECT_EQ(ListViewText(rows, 999999, 1), L"http://h/1000000");
+
+    ASSERT_TRUE(ClickListTickBox(rows, 0));
+    EXPECT_TRUE(shows(999999)) << Narrow(ItemText(batch, IDC_BL_STATUS));
+    ListViewSelect(rows, {1, 2, 3});
+    PostMessageW(rows, WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageW(rows, WM_KEYUP, VK_SPACE, 0);
+    EXPECT_TRUE(shows(999996)) << Narrow(ItemText(batch, IDC_BL_STATUS));
+    std::vector<bool> first;
+    for (int row = 0; row < 5; ++row) first.push_back(RowTicked(rows, row));
+    EXPECT_EQ(first, (std::vector<bool>{false, false, false, false, true}));
+    ASSERT_TRUE(ClickListTickBox(rows, 2));
+    EXPECT_TRUE(shows(999997)) << "a second click ticks again";
+    EXPECT_TRUE(RowTicked(rows, 2));
+
+    ClickItem(batch, IDC_BL_NONE);
+    EXPECT_TRUE(shows(0));
+    EXPECT_FALSE(RowTicked(rows, 999999));
+    ClickItem(batch, IDC_BL_ALL);
+    EXPECT_TRUE(shows(1000000));
+    ClickItem(batch, IDCANCEL);
+    EXPECT_TRUE(WaitDialogGone(batch));
+    EXPECT_EQ(ListViewRowCount(list_), 0);
+}
+
+// 10,000 addresses added from the batch list while 50 downloads run: the window keeps
+// answering, the list shows every row, and the 50 finish whole while the new rows' probes
+// (404 on the same nginx) go through the probe pool.
+TEST_F(LinkToolsTest, TenThousandAddedWhileFiftyRun) {
+    PostMessageW(window_, WM_COMMAND, ID_LIST_SELECT_ALL, 0);
+    PostMessageW(window_, WM_COMMAND, ID_FILE_RESUME, 0);
+    auto fileSize = [&](int i) {
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        return GetFileAttributesExW(base_.File(SlowFile(i) + L".vonu").c_str(), GetFileExInfoStandard, &a)
+                   ? static_cast<int64_t>(a.nFileSizeLow)
+                   : -1;
+    };
+    // Every one has its temporary file: all 50 run at once.
+    EXPECT_TRUE(WaitUntil(15000, [&] {
+        for (int i = 1; i <= kSlowDownloads; ++i)
+            if (fileSize(i) < 0) return false;
+        return true;
+    }));
+
+    std::wstring text;
+    for (int i = 1; i <= 10000; ++i) text += Url(L"photos/img_" + std::to_wstring(i) + L".jpg") + L"\r\n";
+    ASSERT_TRUE(SetClipboardText(text));
+    HWND batch = Command(ID_TASKS_BATCH_CLIPBOARD, L"Batch download");
+    ASSERT_NE(batch, nullptr);
+    const ULONGLONG asked = GetTickCount64();
+    ClickItem(batch, IDC_BL_ADD);
+    EXPECT_TRUE(WaitDialogGone(batch, 30000));
+    std::printf("10,000 added while 50 ran: the batch list closed after %llu ms\n", GetTickCount64() - asked);
+    // The window answers all along (a hang would show here), and every row is listed.
+    bool answered = true, listed = false;
+    for (ULONGLONG end = GetTickCount64() + 60000; GetTickCount64() < end && !listed;) {
+        DWORD_PTR result = 0;
+        answered = answered && SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
+        listed = ListViewRowCount(list_) == kSlowDownloads + 10000;
+        Sleep(200);
+    }
+    EXPECT_TRUE(answered) << "the main window did not answer within 5 s";
+    EXPECT_TRUE(listed) << ListViewRowCount(list_) << " rows";
+
+    for (int i = 1; i <= kSlowDownloads; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(WaitUntil(60000, [&] { return ReadBytes(base_.File(SlowFile(i))).size() == 1u << 20; }));
+        EXPECT_EQ(ReadBytes(base_.File(SlowFile(i))), ReadBytes(site_ + L"\\" + SlowFile(i)));
+    }
 }
 
 TEST_F(LinkToolsTest, FileFinderListsTheSitesFilesAndAddsThemWithTheirPages) {
