@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "model/unique_handle.h"
+#include "ui/main_window_search.h"
 
 namespace vonu {
 
-inline constexpr wchar_t kSingleInstanceMutex[] = L"VonuDownloadManager.Single";
 // How long a "/restart" instance waits for the old one to end: stopping every download can
 // take long (a remux, a read that only ends at its 30 s time-out).
 inline constexpr DWORD kRestartWaitMilliseconds = 120 * 1000;

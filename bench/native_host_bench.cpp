@@ -4,7 +4,8 @@
 // address each to the real running Vonu.exe (started with "/tray"; the New Download dialog
 // each one opens is cancelled between the measured runs). Goal: a ping's median at most
 // 50 ms. Prints median and 95th percentile of both, and of the host started and ended with
-// no request (the floor: process, DLLs, exit). Needs a display (scripts/bench.sh).
+// no request (the floor: process, DLLs, exit), and of the search for the running program
+// the host makes, timed in this process. Needs a display (scripts/bench.sh).
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "tests/support/process.h"
 #include "tests/support/remote_dialogs.h"
 #include "tests/support/sample_list.h"
+#include "ui/main_window_search.h"
 #include "ui/resource.h"
 
 using namespace vonu;
@@ -75,7 +77,20 @@ int wmain() {
         if (i >= kWarmUp) bare.push_back(NowMs() - start);
     }
 
+    // The host's own search for the running program, measured in this process: how many
+    // top-level windows there are to pass over, and what finding the right one costs.
+    int topLevel = 0;
+    EnumWindows([](HWND, LPARAM p) -> BOOL { return ++*reinterpret_cast<int*>(p), TRUE; },
+                reinterpret_cast<LPARAM>(&topLevel));
+    std::vector<double> searches;
     bool ok = true;
+    for (int i = 0; i < kWarmUp + kRuns && ok; ++i) {
+        const double start = NowMs();
+        ok = FindMainWindowOf(VonuExePath()) == window;
+        if (i >= kWarmUp) searches.push_back(NowMs() - start);
+    }
+    if (!ok) std::fprintf(stderr, "the search did not find the running Vonu's window\n");
+
     std::vector<double> pings;
     const std::string pingReply = "{\"ok\":true,\"running\":true,\"lang\":\"en\"}";
     for (int i = 0; i < kWarmUp + kRuns && ok; ++i) {
@@ -104,6 +119,9 @@ int wmain() {
 
     Report("host start and end, no request", bare);
     Report("ping, main window running", pings);
+    char what[64];
+    std::snprintf(what, sizeof what, "  its search (%d top-level windows)", topLevel);
+    Report(what, searches);
     Report("hand-over to the running Vonu", handOvers);
     const bool met = Percentile(pings, 0.5) <= kPingGoalMs;
     std::printf("goal: ping median <= %.0f ms: %s\n", kPingGoalMs, met ? "met" : "MISSED");

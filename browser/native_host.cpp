@@ -28,8 +28,10 @@ std::string PingLanguage() {
 // address and the browser's cookies; it counts as no program running.
 HWND FindOwnMainWindow() { return FindMainWindowOf(UncutProgramPath()); }
 
+// "running" says whether the program runs, not where: no window is looked for, so a ping
+// loads no window DLLs (see ProgramRunning).
 std::string PingReply() {
-    const bool running = FindOwnMainWindow() != nullptr;
+    const bool running = ProgramRunning();
     return std::string("{\"ok\":true,\"running\":") + (running ? "true" : "false") + ",\"lang\":\"" +
            PingLanguage() + "\"}";
 }

@@ -27,6 +27,13 @@ std::wstring NormalPath(std::wstring_view path) {
 
 }  // namespace
 
+bool ProgramRunning() {
+    // Open only, never take: taking it, even for a moment, would make an instance starting
+    // just then believe another one runs, and end.
+    KernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, kSingleInstanceMutex));
+    return static_cast<bool>(mutex);
+}
+
 HWND FindMainWindow() {
     HWND found = nullptr;
     EnumWindows(

@@ -15,6 +15,16 @@
 namespace vonu {
 
 inline constexpr wchar_t kMainWindowProperty[] = L"VonuMainWindow";
+// The mutex a running instance holds from its start to its exit (app/single_instance.h).
+inline constexpr wchar_t kSingleInstanceMutex[] = L"VonuDownloadManager.Single";
+
+// True while an instance of the program runs (or is starting or restarting): an object
+// named kSingleInstanceMutex exists. Kernel objects only: a caller that touches no window,
+// the browser host answering a ping, does not load the window DLLs for it, which costs a
+// fresh process about 45 ms under Wine. Any program could make an object of that name; it
+// learns nothing from the answer, and whoever hands the program data still finds its window
+// with FindMainWindowOf.
+bool ProgramRunning();
 
 // The first top-level window, in EnumWindows order, that carries kMainWindowProperty.
 HWND FindMainWindow();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "model/text_encoding.h"
+#include "model/unique_handle.h"
 #include "tests/browser/host_process.h"
 #include "tests/browser/running_vonu.h"
 #include "tests/support/process.h"
@@ -49,12 +50,14 @@ std::string HandOverJson(const std::string& url, const std::string& filename = "
 }
 
 // A main window stand-in on a thread of its own: answers copy-data messages as told and
-// keeps every record the program's record check accepted.
+// keeps every record the program's record check accepted. With `holdsInstance` it also
+// holds the program's single-instance mutex, as the running program does.
 class StandInWindow {
 public:
     enum class Mode { Accept, Refuse, Hang };
 
-    StandInWindow() {
+    explicit StandInWindow(bool holdsInstance) {
+        if (holdsInstance) instance_.reset(CreateMutexW(nullptr, TRUE, kSingleInstanceMutex));
         thread_ = std::thread([this] { Run(); });
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return window_ != nullptr || failed_; });
@@ -111,6 +114,7 @@ private:
         while (w && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     }
 
+    KernelHandle instance_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable ready_;
@@ -156,7 +160,7 @@ protected:
     // stand-in's process runs, so the host takes it for the program; otherwise the hosts are
     // the real Vonu.exe, and the stand-in is an impostor to them.
     void StartWindow(bool taken = true) {
-        window_ = std::make_unique<StandInWindow>();
+        window_ = std::make_unique<StandInWindow>(taken);
         hostExe_ = taken ? OwnProgramPath() : L"";
     }
 
@@ -193,8 +197,8 @@ TEST(MainWindowSearch, PathsCompareAsTheFilesTheyName) {
 }
 
 // A window of this test program with the property: to the real Vonu.exe as host it is no
-// program at all. A ping says nothing runs; a hand-over starts the real program and goes to
-// it, and the look-alike receives nothing.
+// program at all. A ping says nothing runs (the look-alike holds no single-instance mutex);
+// a hand-over starts the real program and goes to it, and the look-alike receives nothing.
 TEST_F(NativeHostTest, AnImpostorWindowIsNoProgram) {
     StartWindow(false);
     EXPECT_TRUE(SameFilePath(WindowProgramPath(window_->window()), OwnProgramPath()));
