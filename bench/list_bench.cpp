@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,12 +67,26 @@ int wmain() {
     const std::wstring folder = std::wstring(base) + L"vonu-list-bench-" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
 
-    constexpr int kDownloads = 10000, kRounds = 7;
+    constexpr int kDownloads = 10000, kRounds = 11;
     DownloadManager m;
     Fill(m, kDownloads);
 
-    std::vector<double> saves, loads;
+    std::vector<double> saves, loads, holds;
     for (int r = 0; r < kRounds; ++r) {
+        // Since the last save, 50 downloads made progress, as while they run.
+        for (int i = 0; i < 50; ++i)
+            for (Segment& s : m.downloads[static_cast<size_t>(r * 50 + i) % m.downloads.size()]->segments)
+                s.next = std::min(s.end + 1, s.next + 65536);
+        {
+            // What a save holds the manager lock for: the copy of the list.
+            std::lock_guard writing(m.listWriteLock);
+            LARGE_INTEGER a, b;
+            std::lock_guard guard(m.lock);
+            QueryPerformanceCounter(&a);
+            CopyListLocked(m);
+            QueryPerformanceCounter(&b);
+            holds.push_back(Ms(a, b));
+        }
         LARGE_INTEGER a, b;
         QueryPerformanceCounter(&a);
         WriteResult w = SaveList(m, folder, true);
@@ -130,6 +145,11 @@ int wmain() {
     wprintf(L"list.ini with %d downloads x 8 segments: %.1f MB\n", kDownloads, megabytes);
     wprintf(L"  save: median %.1f ms, best %.1f ms (%d rounds, goal under 100 ms)\n", Median(saves),
             *std::min_element(saves.begin(), saves.end()), kRounds);
+    const std::vector<double> warm(holds.begin() + 1, holds.end());
+    wprintf(L"    of which the manager lock is held: median %.1f ms, best %.1f ms, most %.1f ms (goal under 5 ms; "
+            L"the first copy, %.1f ms, allocates)\n",
+            Median(warm), *std::min_element(warm.begin(), warm.end()), *std::max_element(warm.begin(), warm.end()),
+            holds.front());
     wprintf(L"  load: median %.1f ms, best %.1f ms (%zu downloads back)\n", Median(loads),
             *std::min_element(loads.begin(), loads.end()), loaded);
     wprintf(L"    of which reading and splitting the file: median %.1f ms\n", Median(parses));

@@ -70,6 +70,11 @@ struct DownloadManager {
     // Held by a save of list.ini from building its text to the end of the write (see
     // SaveList); taken before `lock`, never while holding it.
     std::mutex listWriteLock;
+    // The list as the last save copied it: filled under the manager lock by CopyListLocked
+    // (model/list_file.h), reusing its strings' storage, then written out without that lock.
+    // Guarded by listWriteLock.
+    std::vector<DownloadRecord> savedRecords;
+    std::vector<DownloadQueue> savedQueues;
 
     // Each takes the manager lock itself; call them without holding it.
     std::vector<DownloadSnapshot> SnapshotAll();

@@ -136,31 +136,36 @@ DownloadQueue DefaultQueue(int32_t maxActive) {
 
 }  // namespace
 
-std::wstring ListTextLocked(const DownloadManager& m) {
+void CopyListLocked(DownloadManager& m) {
+    m.savedRecords.resize(m.downloads.size());
+    for (size_t i = 0; i < m.downloads.size(); ++i) m.savedRecords[i] = m.downloads[i]->Record();
+    m.savedQueues = m.queues;
+}
+
+std::wstring SavedListText(const DownloadManager& m) {
     // One allocation: the keys and numbers of a section take under 300 characters, a
     // segment under 64.
     size_t size = 0;
-    for (const auto& d : m.downloads)
-        size += 300 + d->segments.size() * 64 + TextChars(d->Record(), kDownloadFields);
-    for (const DownloadQueue& q : m.queues) size += 160 + TextChars(q, kQueueFields);
+    for (const DownloadRecord& d : m.savedRecords)
+        size += 300 + d.segments.size() * 64 + TextChars(d, kDownloadFields);
+    for (const DownloadQueue& q : m.savedQueues) size += 160 + TextChars(q, kQueueFields);
     std::wstring text;
     text.reserve(size);
-    for (const auto& d : m.downloads) AppendDownload(text, *d);
-    for (const DownloadQueue& q : m.queues) AppendQueue(text, q);
+    for (const DownloadRecord& d : m.savedRecords) AppendDownload(text, d);
+    for (const DownloadQueue& q : m.savedQueues) AppendQueue(text, q);
     return text;
 }
 
 WriteResult SaveList(DownloadManager& m, const std::wstring& dataFolder, bool force) {
     std::lock_guard writing(m.listWriteLock);
-    std::wstring text;
     {
         std::lock_guard guard(m.lock);
         if (!m.listDirty && !force) return {true, {}};
         m.listDirty = false;
         m.listSaveNow = false;
-        text = ListTextLocked(m);
+        CopyListLocked(m);
     }
-    WriteResult result = WriteWholeFile(ListPath(dataFolder), text);
+    WriteResult result = WriteWholeFile(ListPath(dataFolder), SavedListText(m));
     if (!result.ok) {
         std::lock_guard guard(m.lock);
         m.listDirty = true;

@@ -13,11 +13,18 @@ namespace vonu {
 
 inline constexpr wchar_t kDefaultQueueName[] = L"Default queue";
 
-// The whole file's text. Caller holds the manager lock.
-std::wstring ListTextLocked(const DownloadManager& m);
+// Copies the downloads' records and the queues into the manager's savedRecords and
+// savedQueues. Caller holds listWriteLock and the manager lock. The copy reuses the storage
+// of the previous one, so after the first save it is memory copies without allocation: the
+// manager lock is held for a few milliseconds with 10,000 downloads, where building the
+// file's text took tens.
+void CopyListLocked(DownloadManager& m);
+// The whole file's text from savedRecords and savedQueues. Caller holds listWriteLock.
+std::wstring SavedListText(const DownloadManager& m);
 
 // Writes list.ini when the list changed since the last save, or always with force. The
-// text is built under the manager lock and written after it is released. A failed write
+// list is copied under the manager lock (CopyListLocked), and its text built and written
+// after that lock is released. A failed write
 // marks the list changed again, so the next save retries it. Skipped saves are ok.
 // Any thread: saves take the manager's listWriteLock for the whole step, so two never
 // share the temporary file and an older text never lands after a newer one.
