@@ -2,7 +2,10 @@
 # The transfer benchmark of `make bench`: Vonu (vonu-get.exe under Wine) against aria2c,
 # axel and curl, all downloading from one nginx on 127.0.0.1, in one run:
 #   1. 1 GiB unthrottled to disk: Vonu -c 8 vs aria2c -x8 -s8 and curl -o
-#      (wall time, MB/s, CPU seconds, peak memory). Goal: Vonu >= 0.8 x aria2c.
+#      (wall time, MB/s, CPU seconds, peak memory). Goal: Vonu >= 0.8 x aria2c. Beside
+#      them the platform's floors, 8 ranged reads with WinHTTP alone and with Winsock
+#      alone (bench/floor_*.cpp). Goal: Vonu's CPU <= 1.3 x the WinHTTP floor's and its
+#      throughput >= 0.95 x the floor's.
 #   2. 64 MiB at nginx limit_rate 2m per connection: Vonu -c 8/16/32 vs axel -n 8,
 #      aria2c -x8 -s8 -k1M and aria2c -x8 -s8. Goal: Vonu -c 8 within 10% of the better of
 #      axel and aria2c -k1M.
@@ -104,6 +107,12 @@ f1="$www/1g.bin"
 echo "  vonu: wine vonu-get.exe -c 8 -o DIR $base/files/1g.bin"
 run vonu-c8 "$f1" "$out/vonu-c8/1g.bin" "${vonu_get[@]}" -c 8 -o "$(winpath "$out/vonu-c8")" "$base/files/1g.bin"
 grep -a 'Peak working set' "$work/stderr-vonu-c8" | sed 's/^/  vonu-c8 (own count): /' || true
+# The platform's floors: the same 8 ranged reads with WinHTTP alone and with Winsock alone.
+for floor in winhttp winsock; do
+  echo "  floor: wine floor_$floor.exe 127.0.0.1 $port /files/1g.bin FILE 8"
+  run "floor-$floor" "$f1" "$out/floor-$floor/1g.bin" wine "$build/bin/floor_$floor.exe" 127.0.0.1 "$port" \
+    /files/1g.bin "$(winpath "$out/floor-$floor/1g.bin")" 8
+done
 echo "  aria2c -x8 -s8 -d DIR $base/files/1g.bin"
 run aria2c "$f1" "$out/aria2c/1g.bin" aria2c -q -x8 -s8 -d "$out/aria2c" "$base/files/1g.bin"
 echo "  curl -s -o FILE $base/files/1g.bin"
@@ -113,6 +122,15 @@ if [[ -n "${WALL[vonu-c8]:-}" && -n "${WALL[aria2c]:-}" ]]; then
   printf '  ratio Vonu/aria2c throughput: %.2f (goal >= 0.80)\n' "$r"
   [[ $(echo "$r >= 0.8" | bc -l) == 1 ]] || status=1
 fi
+if [[ -n "${WALL[vonu-c8]:-}" && -n "${WALL[floor-winhttp]:-}" ]]; then
+  c=$(echo "${CPU[vonu-c8]} / ${CPU[floor-winhttp]}" | bc -l)
+  r=$(ratio vonu-c8 floor-winhttp)
+  printf '  Vonu against the WinHTTP floor: CPU %.2fx (goal <= 1.30), throughput %.2fx (goal >= 0.95)\n' "$c" "$r"
+  [[ $(echo "$c <= 1.3 && $r >= 0.95" | bc -l) == 1 ]] || status=1
+fi
+[[ -n "${WALL[floor-winsock]:-}" && -n "${WALL[floor-winhttp]:-}" ]] &&
+  printf '  WinHTTP floor against the Winsock floor: CPU %.2fx, throughput %.2fx\n' \
+    "$(echo "${CPU[floor-winhttp]} / ${CPU[floor-winsock]}" | bc -l)" "$(ratio floor-winhttp floor-winsock)"
 [[ -n "${WALL[curl]:-}" && -n "${WALL[vonu-c8]:-}" ]] &&
   printf '  ratio Vonu/curl throughput: %.2f\n' "$(ratio vonu-c8 curl)"
 
