@@ -1,6 +1,6 @@
 // The segment arithmetic of a transfer, without threads, files or network: the first split
 // of a file, the merge of saved segments on resume, and the choice of work for a connection
-// (free work first, else the second half of the busiest segment with the most left).
+// (free work first, else a piece of the busy segment due to end last).
 #pragma once
 
 #include <cstdint>
@@ -40,10 +40,20 @@ inline constexpr int kServerLimitReached = -2;
 // The next piece of work for a connection of `item`: an index into its segments with that
 // segment's busy flag now set, kNoWork, or kServerLimitReached when the connections already
 // open to the item's host, over every running download, reach the limit for that host.
-// Takes the manager lock (and, inside it, the category lock for the limit).
+// Free work first. Otherwise a busy segment is split: once its connections have run
+// kPaceMs, by their speeds — the segment due to end last (its bytes left over its
+// connection's speed), when that is a second or more away, keeps what its own connection
+// fetches in the time the new one, at the typical (median) speed, fetches the rest, so
+// both end together and a slow connection's range moves to a fast one; before that, the
+// second half of the segment with the most left, at least kMinSplit. `nowMs` is
+// GetTickCount64's clock. Takes the manager lock (and, inside it, the category lock for the
+// limit).
 int PickSegment(DownloadManager& m, DownloadItem& item);
 
 // The same, for a caller that holds the manager lock.
 int PickSegmentLocked(DownloadManager& m, DownloadItem& item);
+int PickSegmentLocked(DownloadManager& m, DownloadItem& item, uint64_t nowMs);
+
+inline constexpr uint64_t kPaceMs = 500;  // a connection's speed is judged after this long
 
 }  // namespace vonu

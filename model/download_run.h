@@ -34,6 +34,7 @@ struct DownloadRun {
     bool verifying = false;                 // the finished file is being hashed
     int64_t verifiedBytes = 0;              // how much of it so far
     std::vector<uint8_t> segmentBusy;       // a connection works on that segment
+    std::vector<SegmentPace> segmentPace;   // when its connection took it (engine/segments.h)
     std::vector<uint8_t> partInProgress;    // a part worker has taken that video part
     double speed = 0;                       // bytes per second, measured by the manager tick
     int64_t bytesAtStart = 0;

@@ -41,6 +41,14 @@ enum class QueueEndAction : int32_t {
     TurnOff = 2,
 };
 
+// When and where a connection took a segment (engine/segments.h), for that connection's
+// speed. An entry whose start is not its segment's start any more is stale.
+struct SegmentPace {
+    int64_t start = -1;  // the segment's start then
+    int64_t next = 0;    // its next byte then
+    uint64_t tick = 0;   // GetTickCount64 then
+};
+
 struct SpeedSample {
     uint32_t tick = 0;   // GetTickCount value; wraps after 49.7 days
     int64_t bytes = 0;   // downloaded bytes at that tick

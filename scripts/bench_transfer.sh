@@ -9,6 +9,9 @@
 #   2. 64 MiB at nginx limit_rate 2m per connection: Vonu -c 8/16/32 vs axel -n 8,
 #      aria2c -x8 -s8 -k1M and aria2c -x8 -s8. Goal: Vonu -c 8 within 10% of the better of
 #      axel and aria2c -k1M.
+#   2b. 64 MiB over 8 connections of which one in eight is slow (nginx limit_rate by a map
+#      on the connection's serial number: 256 KB/s, the others 4 MB/s): Vonu -c 8 vs axel
+#      -n 8 and aria2c -x8 -s8 -k1M. Goal: Vonu >= 1.0 x the better of them.
 #   3. 50 downloads of 4 MiB in one queue with 3 at a time (queue_bench.exe).
 # Usage: bench_transfer.sh BUILD_DIR, with the build's Wine prefix prepared (bench.sh does).
 # The files are made here in BUILD_DIR/bench-transfer (never committed); every result is
@@ -33,6 +36,9 @@ make_file 1g.bin $((1024 * 1024 * 1024))
 make_file 64m.bin $((64 * 1024 * 1024))
 make_file 4m.bin $((4 * 1024 * 1024))
 
+# A regular expression for the decimal numbers that are multiples of 8: the number itself
+# below 100, else its last three digits.
+multiples_of_8="^($(seq -s '|' 8 8 96)|[0-9]*($(seq -f '%03g' 0 8 999 | paste -sd '|')))\$"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >"$work/nginx.conf" <<CONF
 daemon off;
@@ -52,10 +58,14 @@ http {
     sendfile on;
     tcp_nopush on;
     keepalive_timeout 30;
+    # One connection in eight (its serial number a multiple of 8) is slow; eight
+    # consecutive connections hold exactly one.
+    map \$connection \$one_slow_in_eight { "~$multiples_of_8" 256k; default 4m; }
     server {
         listen 127.0.0.1:$port;
         location /files/ { alias $www/; }
         location /limited/ { alias $www/; limit_rate 2m; }
+        location /one-slow/ { alias $www/; limit_rate \$one_slow_in_eight; }
     }
 }
 CONF
@@ -157,6 +167,21 @@ if [[ -n "${WALL[vonu-limited-c8]:-}" && -n "${WALL[axel]:-}" && -n "${WALL[aria
       printf '  Vonu -c %d: %.2f s (%.2f x the -c 8 throughput)\n' "$c" "${WALL[vonu-limited-c$c]}" \
         "$(ratio "vonu-limited-c$c" vonu-limited-c8)"
   done
+fi
+
+echo "== 2b. 64 MiB over 8 connections of which one is slow (256 KB/s, the others 4 MB/s)"
+echo "  vonu: wine vonu-get.exe -c 8 -o DIR $base/one-slow/64m.bin"
+run vonu-one-slow "$f2" "$out/vonu-one-slow/64m.bin" "${vonu_get[@]}" -c 8 -o "$(winpath "$out/vonu-one-slow")" "$base/one-slow/64m.bin"
+echo "  axel -q -n 8 -o FILE $base/one-slow/64m.bin"
+run axel-one-slow "$f2" "$out/axel-one-slow/64m.bin" axel -q -n 8 -o "$out/axel-one-slow/64m.bin" "$base/one-slow/64m.bin"
+echo "  aria2c -x8 -s8 -k1M -d DIR $base/one-slow/64m.bin"
+run aria2c-one-slow "$f2" "$out/aria2c-one-slow/64m.bin" aria2c -q -x8 -s8 -k1M -d "$out/aria2c-one-slow" "$base/one-slow/64m.bin"
+if [[ -n "${WALL[vonu-one-slow]:-}" && -n "${WALL[axel-one-slow]:-}" && -n "${WALL[aria2c-one-slow]:-}" ]]; then
+  best=axel-one-slow
+  [[ $(echo "${WALL[aria2c-one-slow]} < ${WALL[axel-one-slow]}" | bc -l) == 1 ]] && best=aria2c-one-slow
+  r=$(ratio vonu-one-slow "$best")
+  printf '  ratio Vonu / %s throughput: %.2f (goal >= 1.00: the slow range moves to the fast connections)\n' "$best" "$r"
+  [[ $(echo "$r >= 1.0" | bc -l) == 1 ]] || status=1
 fi
 
 echo "== 3. 50 downloads of 4 MiB in one queue, 3 at a time"

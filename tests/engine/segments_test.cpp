@@ -103,6 +103,37 @@ TEST_F(PickSegmentTest, FreeWorkFirstThenTheSecondHalfOfTheLargestBusySegment) {
     EXPECT_EQ(d->segments[3].start, 2.5 * kMiB);
 }
 
+// Once the connections have run half a second, their speeds decide: the segment due to end
+// last gives away what its connection would not fetch before a typical one fetches the rest,
+// and segments due within a second are left alone.
+TEST_F(PickSegmentTest, ASlowConnectionsRangeMovesToAFastOne) {
+    auto d = Add(L"http://h.test/s", {{0, 8 * kMiB - 1, 0},
+                                      {8 * kMiB, 16 * kMiB - 1, 8 * kMiB},
+                                      {16 * kMiB, 24 * kMiB - 1, 16 * kMiB},
+                                      {24 * kMiB, 32 * kMiB - 1, 24 * kMiB}});
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(PickSegmentLocked(m, *d, 1000), i);
+    // A second later three moved 4 MiB and one 256 KiB: the slow one has 7.75 MiB left, 31 s
+    // at its speed. It keeps 1/17 of that (256 KiB/s against the typical 4 MiB/s).
+    for (int i = 0; i < 3; ++i) d->segments[static_cast<size_t>(i)].next += 4 * kMiB;
+    d->segments[3].next += kMiB / 4;
+    const int64_t left = 8 * kMiB - kMiB / 4, keep = left / 17;
+    EXPECT_EQ(PickSegmentLocked(m, *d, 2000), 4);
+    ASSERT_EQ(d->segments.size(), 5u);
+    EXPECT_EQ(d->segments[3], (Segment{24 * kMiB, 24 * kMiB + kMiB / 4 + keep - 1, 24 * kMiB + kMiB / 4}));
+    EXPECT_EQ(d->segments[4], (Segment{24 * kMiB + kMiB / 4 + keep, 32 * kMiB - 1, 24 * kMiB + kMiB / 4 + keep}));
+    EXPECT_EQ(d->segmentBusy[4], 1);
+
+    // Two connections with 2 MiB left each at 4 MiB/s end within a second: no split, where
+    // the rule without speeds would halve them.
+    auto soon = Add(L"http://h.test/t", {{0, 6 * kMiB - 1, 0}, {6 * kMiB, 12 * kMiB - 1, 6 * kMiB}});
+    EXPECT_EQ(PickSegmentLocked(m, *soon, 1000), 0);
+    EXPECT_EQ(PickSegmentLocked(m, *soon, 1000), 1);
+    soon->segments[0].next += 4 * kMiB;
+    soon->segments[1].next += 4 * kMiB;
+    EXPECT_EQ(PickSegmentLocked(m, *soon, 2000), kNoWork);
+    EXPECT_EQ(soon->segments.size(), 2u);
+}
+
 TEST_F(PickSegmentTest, NoSplitBelowTwoMiBNorOfOpenOrPlainDownloads) {
     auto small = Add(L"http://h.test/a", {{0, 3 * kMiB - 1, kMiB + 1}});
     small->segmentBusy[0] = 1;  // 2 MiB - 1 left
