@@ -75,6 +75,10 @@ bool Run(DWORD pid, HWND window, Shots& shots) {
     if (added) {
         SetItemText(added, IDC_ND_DESCRIPTION, L"Test image");
         SetItemText(added, IDC_ND_CHECKSUM, L"md5:2af83d5e80dbb7fa246d4fd685821c6e");
+        // The focus where the user typed last, as after typing the checksum.
+        HWND checksum = GetDlgItem(added, IDC_ND_CHECKSUM);
+        PostMessageW(added, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(checksum), TRUE);
+        PostMessageW(checksum, EM_SETSEL, 0x7FFF, 0x7FFF);  // the caret at the end, nothing selected
         WaitUntil(15000,
                   [&] { return ItemText(added, IDC_ND_SIZE) != Translate(L"Getting file information..."); });
     }
