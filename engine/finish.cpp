@@ -60,7 +60,8 @@ Verification VerifyTemporaryFile(DownloadManager& m, DownloadItem& item, const s
         item.verifiedBytes = 0;
         // A stop during the check leaves every segment finished: the next start checks again.
         if (r.cancelled) return Verification::Cancelled;
-        if (now.algorithm == DigestAlgorithm::None) return Verification::NotAsked;  // the value was taken away
+        // The value was taken away meanwhile: the file is taken as it is, as without one.
+        if (now.algorithm == DigestAlgorithm::None) return Verification::NotAsked;
         if (r.ok && r.digest == now.bytes) {
             item.verified = true;
             return Verification::Matched;

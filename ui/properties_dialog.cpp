@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "l10n/display_format.h"
@@ -115,15 +116,21 @@ void StartHashing(HWND dialog, PropertiesState& state) {
     SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, Translate(L"Computing the file's SHA-256..."));
     const std::wstring path = state.download.path;
     PropertiesState* shared = &state;
-    state.hashing = std::thread([shared, dialog, path] {
-        FileDigestResult r = DigestOfFile(path, DigestAlgorithm::Sha256, shared->cancelHashing, {});
-        {
-            std::lock_guard guard(shared->resultLock);
-            shared->result = std::move(r);
-        }
-        // Only a message goes to the window; the dialog reads the result on its own thread.
-        PostMessageW(dialog, kDigestReady, 0, 0);
-    });
+    try {
+        state.hashing = std::thread([shared, dialog, path] {
+            FileDigestResult r = DigestOfFile(path, DigestAlgorithm::Sha256, shared->cancelHashing, {});
+            {
+                std::lock_guard guard(shared->resultLock);
+                shared->result = std::move(r);
+            }
+            // Only a message goes to the window; the dialog reads the result on its own thread.
+            PostMessageW(dialog, kDigestReady, 0, 0);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the button stays for another try.
+        SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, L"");
+        EnableWindow(GetDlgItem(dialog, IDC_PR_HASH), TRUE);
+    }
 }
 
 void OnDigestReady(HWND dialog, PropertiesState& state) {
@@ -286,7 +293,9 @@ std::wstring PropertiesStatusText(const DownloadSnapshot& d) {
             text = Translate(L"Waiting in queue");
             break;
         case DownloadState::Downloading:
-            text = Translate(d.scanning ? L"Checking with the antivirus" : d.verifying ? L"Verifying" : L"Downloading");
+            text = Translate(d.scanning    ? L"Checking with the antivirus"
+                             : d.verifying ? L"Verifying"
+                                           : L"Downloading");
             break;
         case DownloadState::Stopped:
             text = Translate(d.downloaded > 0 ? L"Stopped, can be resumed" : L"Stopped");

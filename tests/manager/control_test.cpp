@@ -333,7 +333,8 @@ TEST_F(Control, UserChecksumIsStoredAsTheUsersUntilTheFileIsComplete) {
     d->checksum = L"md5:900150983cd24fb0d6963f7d28e17f72";
     d->checksumFrom = L"https://example.org/pub/file.md5";
     d->verified = true;  // from a check of another value
-    const ExpectedDigest abc = ParseChecksum(L"SHA256: BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD").digest;
+    const ExpectedDigest abc =
+        ParseChecksum(L"SHA256: BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD").digest;
     EXPECT_TRUE(SetUserChecksum(m, 1, abc));
     {
         std::lock_guard guard(m.lock);

@@ -635,7 +635,8 @@ TEST_F(NewDownloadTest, ChecksumTypedInNewDownloadIsCheckedWhenTheFileArrives) {
         const wchar_t* sentence;
     } refused[] = {
         {L"12345", kChecksumLength},
-        {L"sha256:" + sha256.substr(0, 62) + L"zz", L"A checksum is written in hexadecimal digits (0-9 and a-f)."},
+        {L"sha256:" + sha256.substr(0, 62) + L"zz",
+         L"A checksum is written in hexadecimal digits (0-9 and a-f)."},
         {L"md5:" + sha256, L"The checksum's length does not match the algorithm its prefix names."},
         {L"crc32:1234abcd", L"The checksum's prefix names no known algorithm (md5, sha1, sha256 or sha512)."},
     };
@@ -646,8 +647,9 @@ TEST_F(NewDownloadTest, ChecksumTypedInNewDownloadIsCheckedWhenTheFileArrives) {
         EXPECT_EQ(Answer(IDOK), r.sentence);
         EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays";
         EXPECT_EQ(ItemText(dialog, IDC_ND_CHECKSUM), r.typed);
-        EXPECT_TRUE(WaitUntil(3000, [&] { return FocusedControl(dialog) == GetDlgItem(dialog, IDC_ND_CHECKSUM); }))
-            << "the focus is back in the checksum box";
+        EXPECT_TRUE(WaitUntil(3000, [&] {
+            return FocusedControl(dialog) == GetDlgItem(dialog, IDC_ND_CHECKSUM);
+        })) << "the focus is back in the checksum box";
         EXPECT_EQ(StatusOf(L"4mib.bin"), L"Stopped") << "nothing started";
     }
 
@@ -658,9 +660,11 @@ TEST_F(NewDownloadTest, ChecksumTypedInNewDownloadIsCheckedWhenTheFileArrives) {
     HWND progress = WaitForTopWindow(vonu_.id(), L"#32770", L"% 4mib.bin", 10000);
     ASSERT_NE(progress, nullptr) << "the progress window opens with Download Now";
     EXPECT_TRUE(WaitUntil(60000, [&] {
-        return ItemText(progress, IDC_PROGRESS_STATUS) == L"Error: The file does not match its published checksum";
+        return ItemText(progress, IDC_PROGRESS_STATUS) ==
+               L"Error: The file does not match its published checksum";
     })) << Narrow(ItemText(progress, IDC_PROGRESS_STATUS));
-    EXPECT_TRUE(WaitUntil(3000, [&] { return StatusOf(L"4mib.bin") == L"Error"; })) << Narrow(StatusOf(L"4mib.bin"));
+    EXPECT_TRUE(WaitUntil(3000, [&] { return StatusOf(L"4mib.bin") == L"Error"; }))
+        << Narrow(StatusOf(L"4mib.bin"));
     EXPECT_EQ(ItemText(progress, IDC_PROGRESS_PAUSE), L"Resume");
     Sleep(600);  // a window tick or two: a completed download would have its window by now
     EXPECT_TRUE(TopWindows(vonu_.id(), L"#32770", L"Download complete  4mib.bin").empty())
@@ -679,7 +683,8 @@ TEST_F(NewDownloadTest, ChecksumTypedInNewDownloadIsCheckedWhenTheFileArrives) {
     EXPECT_EQ(ItemText(properties, IDC_PR_CHECKSUM), wrong);
     EXPECT_EQ(ItemText(properties, IDC_PR_CHECKSUM_FROM), L"Given by you");
     EXPECT_FALSE(GetWindowLongPtrW(GetDlgItem(properties, IDC_PR_CHECKSUM), GWL_STYLE) & ES_READONLY);
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(properties, IDC_PR_HASH))) << "a value is expected: nothing to compute";
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(properties, IDC_PR_HASH)))
+        << "a value is expected: nothing to compute";
     SetItemText(properties, IDC_PR_CHECKSUM, L"sha256: 12");
     ClickItem(properties, IDOK);
     EXPECT_EQ(Answer(IDOK), kChecksumLength);
@@ -713,7 +718,8 @@ TEST_F(NewDownloadTest, ChecksumTypedInNewDownloadIsCheckedWhenTheFileArrives) {
     EXPECT_TRUE(WaitUntil(5000, [&] {
         const std::wstring list = Utf16FileText(ListPath(DataFolder()));
         return list.find(L"Checksum=sha256:" + sha256) != std::wstring::npos &&
-               list.find(L"ChecksumFrom=you") != std::wstring::npos && list.find(L"Verified=1") != std::wstring::npos;
+               list.find(L"ChecksumFrom=you") != std::wstring::npos &&
+               list.find(L"Verified=1") != std::wstring::npos;
     })) << Narrow(Utf16FileText(ListPath(DataFolder())));
 }
 
@@ -736,7 +742,8 @@ std::wstring ClipboardText() {
 TEST_F(NewDownloadTest, PropertiesComputeTheSha256OfAFileWithoutAChecksum) {
     const std::wstring plain = base_.File(L"4mib.bin");
     WriteBytes(plain, PatternBytes(4 * 1048576));
-    const std::wstring list = L"[D1]\r\nUrl=" + NginxUrl(L"/files/4mib.bin") + L"\r\nFile=4mib.bin\r\nPath=" + plain +
+    const std::wstring list = L"[D1]\r\nUrl=" + NginxUrl(L"/files/4mib.bin") + L"\r\nFile=4mib.bin\r\nPath=" +
+                              plain +
                               L"\r\nCat=General\r\nSize=4194304\r\nRes=1\r\nProbed=1\r\nState=3\r\n"
                               L"Added=134405910000000000\r\nConn=1\r\n\r\n";
     ASSERT_NO_FATAL_FAILURE(Start(list, 1, L"en", true));
@@ -762,7 +769,8 @@ TEST_F(NewDownloadTest, PropertiesComputeTheSha256OfAFileWithoutAChecksum) {
     EXPECT_TRUE(WaitUntil(3000, [&] { return ControlText(button) == L"Copy" && IsWindowEnabled(button); }));
     ClickItem(properties, IDC_PR_HASH);
     EXPECT_TRUE(WaitUntil(3000, [&] { return ClipboardText() == k4MibSha256; })) << Narrow(ClipboardText());
-    EXPECT_TRUE(WaitUntil(3000, [&] { return ItemText(properties, IDC_PR_CHECKSUM_FROM) == L"Copied to the clipboard"; }));
+    EXPECT_TRUE(WaitUntil(
+        3000, [&] { return ItemText(properties, IDC_PR_CHECKSUM_FROM) == L"Copied to the clipboard"; }));
     Press(properties, IDCANCEL);
     EXPECT_EQ(Utf16FileText(ListPath(DataFolder())).find(L"Checksum="), std::wstring::npos)
         << "the file's own digest is not an expected value";

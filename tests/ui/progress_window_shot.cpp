@@ -33,7 +33,8 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 std::wstring Section(int id, const std::wstring& url, const std::wstring& path, int64_t size, int connections,
                      const std::wstring& checksum = L"") {
     const std::wstring name = path.substr(path.rfind(L'\\') + 1);
-    const std::wstring expected = checksum.empty() ? L"" : L"Checksum=" + checksum + L"\r\nChecksumFrom=you\r\n";
+    const std::wstring expected =
+        checksum.empty() ? L"" : L"Checksum=" + checksum + L"\r\nChecksumFrom=you\r\n";
     return L"[D" + std::to_wstring(id) + L"]\r\nUrl=" + url + L"\r\nFile=" + name + L"\r\nPath=" + path +
            L"\r\nCat=General\r\nSize=" + std::to_wstring(size) +
            L"\r\nRes=1\r\nProbed=1\r\nState=2\r\nAdded=134413227000000000\r\nConn=" +
@@ -75,7 +76,8 @@ int Run(bool arabic, const std::wstring& folder) {
     const std::wstring big = folder + L"\\shot-" + lang + L"-20mib.bin";
     const std::wstring small = folder + L"\\shot-" + lang + L"-small.bin";
     const std::wstring failing = folder + L"\\shot-" + lang + L"-4mib.bin";
-    for (const std::wstring& path : {big, small, failing, big + L".vonu", small + L".vonu", failing + L".vonu"})
+    for (const std::wstring& path :
+         {big, small, failing, big + L".vonu", small + L".vonu", failing + L".vonu"})
         DeleteFileW(path.c_str());
     SeedVonuData(Section(1, NginxUrl(L"/slow/20mib.bin"), big, 20971520, 4) +
                      Section(2, NginxUrl(L"/files/small.bin"), small, 1000, 1, kSmallSha256) +
@@ -133,13 +135,14 @@ int Run(bool arabic, const std::wstring& folder) {
         PostMessageW(mismatch, WM_CLOSE, 0, 0);
     }
     if (!ok)
-        std::fprintf(stderr, "a window did not come up as expected (main %p, progress %p, complete %p, mismatch %p)\n",
-                     static_cast<void*>(window), static_cast<void*>(progress), static_cast<void*>(done),
-                     static_cast<void*>(mismatch));
+        std::fprintf(
+            stderr, "a window did not come up as expected (main %p, progress %p, complete %p, mismatch %p)\n",
+            static_cast<void*>(window), static_cast<void*>(progress), static_cast<void*>(done),
+            static_cast<void*>(mismatch));
     if (vonu.started()) ExitVonu(vonu, window);
     ClearVonuData();
-    for (const std::wstring& path : {big, small, failing, big + L".vonu", small + L".vonu", failing + L".vonu",
-                                     small + L":Zone.Identifier"})
+    for (const std::wstring& path : {big, small, failing, big + L".vonu", small + L".vonu",
+                                     failing + L".vonu", small + L":Zone.Identifier"})
         DeleteFileW(path.c_str());
     return ok ? 0 : 1;
 }
