@@ -789,8 +789,10 @@ TEST_F(Transfer, FinishedFileIsCheckedAgainstItsExpectedChecksum) {
 // The user may change the expected checksum in the file's properties while the finished file
 // is being hashed: the value the download holds when the check ends is the one that counts,
 // hashed again when it names another algorithm, never "Verified" against a value nobody
-// checked. A 256 MiB file of zeros (sparse, made at once) keeps the check busy long enough
-// for the change to land during it; finishing runs as the worker runs it.
+// checked. Stop (the progress window's Pause or Cancel) ends the check: the file keeps its
+// temporary name and its finished segments, so the next start checks it again. A 256 MiB file
+// of zeros (sparse, made at once) keeps the check busy long enough for the change to land
+// during it; finishing runs as the worker runs it.
 TEST_F(Transfer, ChecksumChangedDuringTheCheckIsTheOneThatCounts) {
     const int64_t size = int64_t{256} << 20;
     const auto makeZeros = [&](const std::wstring& path) {
@@ -819,10 +821,13 @@ TEST_F(Transfer, ChecksumChangedDuringTheCheckIsTheOneThatCounts) {
         ExpectedDigest during;  // what the user stores while it runs
         DownloadState state;
         bool verified;
+        bool stop = false;  // the user stops the download instead
     } const cases[] = {
         {"another algorithm: hashed again", wrongMd5, right, DownloadState::Complete, true},
         {"taken away: Complete, not verified", ChecksumText(right), none, DownloadState::Complete, false},
         {"same algorithm, other value: a mismatch", ChecksumText(right), wrong, DownloadState::Error, false},
+        {"stopped: checked again at the next start", ChecksumText(right), right, DownloadState::Stopped, false,
+         true},
     };
     DownloadManager& m = Manager();
     for (const Case& c : cases) {
@@ -850,7 +855,8 @@ TEST_F(Transfer, ChecksumChangedDuringTheCheckIsTheOneThatCounts) {
             return item->verifying;
         });
         EXPECT_TRUE(caught) << "the check started";
-        if (caught) {
+        if (caught && c.stop) StopDownload(m, item->id);
+        if (caught && !c.stop) {
             EXPECT_TRUE(SetUserChecksum(m, item->id, c.during));
         }
         finishing.join();
@@ -859,7 +865,12 @@ TEST_F(Transfer, ChecksumChangedDuringTheCheckIsTheOneThatCounts) {
         EXPECT_EQ(s.verified, c.verified);
         EXPECT_EQ(s.checksum, ChecksumText(c.during));
         EXPECT_FALSE(s.verifying);
-        if (c.state == DownloadState::Error) {
+        if (c.stop) {
+            EXPECT_FALSE(FileExists(target));
+            EXPECT_TRUE(FileExists(target + L".vonu")) << "the file keeps its temporary name";
+            EXPECT_EQ(s.segments, (std::vector<Segment>{Segment{0, size - 1, size}}))
+                << "and its finished segments";
+        } else if (c.state == DownloadState::Error) {
             EXPECT_EQ(s.lastError, L"The file does not match its published checksum");
             EXPECT_FALSE(FileExists(target)) << "nothing takes the file's name";
         } else {
