@@ -27,7 +27,10 @@ enum class Verification { NotAsked, Matched, Failed, Cancelled };
 
 // Hashes the temporary file without the manager lock when the item expects a digest. A
 // mismatch or a file that cannot be read leaves the item in Error with the file kept under
-// its temporary name and its segments forgotten, so the next start fetches it anew.
+// its temporary name and its segments forgotten, so the next start fetches it anew. The
+// user may change the expected value while the file is hashed (the file's properties): the
+// outcome is always judged against the value the item holds at the end, hashing again when
+// that value names another algorithm.
 Verification VerifyTemporaryFile(DownloadManager& m, DownloadItem& item, const std::wstring& tempPath) {
     ExpectedDigest expected;
     {
@@ -38,30 +41,40 @@ Verification VerifyTemporaryFile(DownloadManager& m, DownloadItem& item, const s
         item.verifying = true;
         item.verifiedBytes = 0;
     }
-    int64_t reported = 0;
-    const FileDigestResult r = DigestOfFile(tempPath, expected.algorithm, item.cancel, [&](int64_t done) {
-        if (done - reported < kVerifyReportBytes) return;
-        reported = done;
+    for (;;) {
+        int64_t reported = 0;
+        const FileDigestResult r = DigestOfFile(tempPath, expected.algorithm, item.cancel, [&](int64_t done) {
+            if (done - reported < kVerifyReportBytes) return;
+            reported = done;
+            std::lock_guard guard(m.lock);
+            item.verifiedBytes = done;
+        });
         std::lock_guard guard(m.lock);
-        item.verifiedBytes = done;
-    });
-    std::lock_guard guard(m.lock);
-    item.verifying = false;
-    item.verifiedBytes = 0;
-    // A stop during the check leaves every segment finished: the next start checks again.
-    if (r.cancelled) return Verification::Cancelled;
-    if (r.ok && r.digest == expected.bytes) {
-        item.verified = true;
-        return Verification::Matched;
+        const ExpectedDigest now = StoredChecksum(item.checksum);
+        if (!r.cancelled && now.algorithm != DigestAlgorithm::None && now.algorithm != expected.algorithm) {
+            expected = now;  // hashed with the wrong algorithm for the value now expected
+            item.verifiedBytes = 0;
+            continue;
+        }
+        item.verifying = false;
+        item.verifiedBytes = 0;
+        // A stop during the check leaves every segment finished: the next start checks again.
+        if (r.cancelled) return Verification::Cancelled;
+        // The value was taken away meanwhile: the file is taken as it is, as without one.
+        if (now.algorithm == DigestAlgorithm::None) return Verification::NotAsked;
+        if (r.ok && r.digest == now.bytes) {
+            item.verified = true;
+            return Verification::Matched;
+        }
+        item.state = DownloadState::Error;
+        item.lastError = r.ok ? kChecksumMismatch : r.error;
+        if (r.ok) {
+            item.segments.clear();
+            item.partDone.clear();
+        }
+        m.listDirty = true;
+        return Verification::Failed;
     }
-    item.state = DownloadState::Error;
-    item.lastError = r.ok ? kChecksumMismatch : r.error;
-    if (r.ok) {
-        item.segments.clear();
-        item.partDone.clear();
-    }
-    m.listDirty = true;
-    return Verification::Failed;
 }
 
 }  // namespace

@@ -109,6 +109,25 @@ std::wstring VerifiedText(const DownloadRecord& d) {
     return FormatText(Translate(L"Verified (%s)"), DigestAlgorithmName(digest.algorithm));
 }
 
+std::wstring ChecksumSourceText(const DownloadRecord& d) {
+    if (StoredChecksum(d.checksum).algorithm == DigestAlgorithm::None || d.checksumFrom.empty()) return {};
+    if (d.checksumFrom == kChecksumFromUser) return Translate(L"Given by you");
+    if (d.checksumFrom == kChecksumFromServer) return Translate(L"Named by the server");
+    return FormatText(Translate(L"From %s"), d.checksumFrom.c_str());
+}
+
+std::wstring ChecksumLine(const DownloadRecord& d) {
+    const std::wstring verified = VerifiedText(d);
+    const std::wstring source = ChecksumSourceText(d);
+    if (verified.empty() || source.empty()) return verified.empty() ? source : verified;
+    return verified + L"    " + source;
+}
+
+double VerifiedPercent(const DownloadSnapshot& d) {
+    if (!d.verifying || d.size <= 0) return 0.0;
+    return std::clamp(static_cast<double>(d.verifiedBytes) * 100.0 / static_cast<double>(d.size), 0.0, 100.0);
+}
+
 std::wstring StatusText(const DownloadSnapshot& d) {
     // An added download whose probe waits its turn in the probe pool.
     if (d.probeWaiting && d.state != DownloadState::Downloading && d.state != DownloadState::Complete)

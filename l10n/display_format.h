@@ -28,6 +28,15 @@ std::wstring DateText(int64_t fileTime);
 double PercentDone(const DownloadSnapshot& download);
 // "Verified (SHA-256)" for a download whose finished file matched its checksum; else empty.
 std::wstring VerifiedText(const DownloadRecord& download);
+// Where the expected checksum came from: "Given by you", "Named by the server", or "From "
+// and the checksum file's address; empty when none is expected (or its source is unknown).
+std::wstring ChecksumSourceText(const DownloadRecord& download);
+// The checksum line of the file's properties and the completion window: the verified text
+// and, four spaces on, the source for a verified file; the source alone for one still to be
+// checked; empty when no checksum is expected.
+std::wstring ChecksumLine(const DownloadRecord& download);
+// How much of the finished file the check has hashed, 0 to 100; 0 unless it is verifying.
+double VerifiedPercent(const DownloadSnapshot& download);
 // The list's status column: a state word, a percentage ("12.50%") or, for a download of
 // unknown size, the bytes so far; "Waiting" for an idle download whose probe waits its turn.
 std::wstring StatusText(const DownloadSnapshot& download);

@@ -261,6 +261,19 @@ constexpr TranslationPair kTable[] = {
     {L"Checking with the antivirus", L"جارٍ الفحص بمضاد الفيروسات"},
     {L"(%.1f%% done)", L"(اكتمل %.1f%%)"},
     {L"(%lld bytes)", L"(%lld بايت)"},
+    // Checksums: the New Download and properties field, where a value came from, the
+    // properties' own SHA-256, and the progress window while the finished file is checked.
+    {L"Checksum", L"المجموع الاختباري"},
+    {L"Given by you", L"أدخلته أنت"},
+    {L"Named by the server", L"أرسله الخادم"},
+    {L"From %s", L"من %s"},
+    {L"Compute SHA-256", L"حساب SHA-256"},
+    {L"Computing the file's SHA-256...", L"جارٍ حساب SHA-256 للملف..."},
+    {L"SHA-256 of the file", L"SHA-256 للملف"},
+    {L"Copy", L"نسخ"},
+    {L"Copied to the clipboard", L"نُسخ إلى الحافظة"},
+    {L"Verifying…", L"جارٍ التحقق…"},
+    {L"Verifying…  (%.0f%%)", L"جارٍ التحقق…  (%.0f%%)"},
     // Tray icon.
     {L"Open Vonu", L"فتح ڤونو"},
     {L"Run default queue", L"تشغيل القائمة الافتراضية"},
@@ -304,6 +317,8 @@ constexpr TranslationPair kTable[] = {
     {L"Exceptions...", L"الاستثناءات..."},
     {L"Play a sound when a download finishes", L"تشغيل صوت عند انتهاء التحميل"},
     {L"Start Vonu when Windows starts", L"تشغيل ڤونو عند بدء ويندوز"},
+    {L"Check downloads with the checksum files published beside them",
+     L"التحقق من التحميلات بملفات المجموع الاختباري المنشورة بجانبها"},
     {L"Use a proxy configuration script (PAC)", L"استخدام نص إعداد الوكيل (PAC)"},
     {L"Site logins", L"بيانات دخول المواقع"},
     {L"Site login", L"بيانات دخول الموقع"},

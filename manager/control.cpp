@@ -183,6 +183,17 @@ void ChangeAddress(DownloadManager& m, int32_t id, const std::wstring& address, 
     m.listDirty = true;
 }
 
+bool SetUserChecksum(DownloadManager& m, int32_t id, const ExpectedDigest& digest) {
+    std::lock_guard guard(m.lock);
+    auto item = m.FindLocked(id);
+    if (!item || item->state == DownloadState::Complete) return false;
+    item->checksum = ChecksumText(digest);
+    item->checksumFrom = item->checksum.empty() ? std::wstring() : std::wstring(kChecksumFromUser);
+    item->verified = false;
+    m.listDirty = true;
+    return true;
+}
+
 void StartQueue(DownloadManager& m, int32_t queueId) {
     std::lock_guard guard(m.lock);
     if (DownloadQueue* q = m.FindQueueLocked(queueId)) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "model/checksum.h"
 #include "model/download_manager.h"
 #include "model/whole_file_writer.h"
 
@@ -47,6 +48,11 @@ void SetProperties(DownloadManager& m, int32_t id, const std::wstring& path, con
 // Sets the description; the address too if the item is idle and not Complete and the new
 // one is a different http:// or https:// address. The segments stay, so it resumes.
 void ChangeAddress(DownloadManager& m, int32_t id, const std::wstring& address, const std::wstring& description);
+// The checksum the user gave for the file: stored with the user as its source (kChecksumFromUser),
+// or, for a digest of algorithm None, no expected value at all. Not for a Complete item (its
+// file has been checked or taken as it is); false then, or when the id is unknown. A run that
+// is hashing its file meanwhile checks against the new value (engine/finish.h).
+bool SetUserChecksum(DownloadManager& m, int32_t id, const ExpectedDigest& digest);
 
 void StartQueue(DownloadManager& m, int32_t queueId);
 // Stops the queue's runner; the downloads it started go back to Queued. Downloads of the

@@ -7,7 +7,8 @@
 // categories, logins and server limits; code that needs both takes `lock` first.
 // The settings fields are written on the user-interface thread only; those that other
 // threads read are written under the lock those readers take (StoreEditedSettings): BaseDir
-// and MaxPerServer under `categoryLock`, MaxConn, MaxActive and the Scan fields under `lock`.
+// and MaxPerServer under `categoryLock`, MaxConn, MaxActive, the Scan fields and ChecksumFiles
+// under `lock`.
 #pragma once
 
 #include <cstdint>

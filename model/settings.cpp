@@ -163,6 +163,7 @@ EditedSettings CurrentSettings(const DownloadManager& m) {
     e.ScanOn = m.ScanOn;
     e.ScanExe = m.ScanExe;
     e.ScanArgs = m.ScanArgs;
+    e.ChecksumFiles = m.ChecksumFiles;
     return e;
 }
 
@@ -174,6 +175,7 @@ void StoreEditedSettings(DownloadManager& m, const EditedSettings& e) {
         m.ScanOn = e.ScanOn;
         m.ScanExe = e.ScanExe;
         m.ScanArgs = e.ScanArgs;
+        m.ChecksumFiles = e.ChecksumFiles;
     }
     {
         std::lock_guard guard(m.categoryLock);

@@ -41,13 +41,15 @@ struct EditedSettings {
     std::wstring Proxy, PacUrl;
     bool ScanOn = false;
     std::wstring ScanExe, ScanArgs;
+    bool ChecksumFiles = true;
 };
 
 // UI thread (the only writer of the settings fields).
 EditedSettings CurrentSettings(const DownloadManager& m);
 // Writes the values back, each under the lock its readers on other threads take: BaseDir and
 // MaxPerServer under the category lock (the folder and limit lookups), MaxConn, MaxActive and
-// the antivirus fields under the manager lock (new downloads and queues, the finishing step).
+// the antivirus fields under the manager lock (new downloads and queues, the finishing step),
+// ChecksumFiles under the manager lock too (the probe's search for checksum files).
 // Takes the locks itself, one at a time; call it holding neither.
 void StoreEditedSettings(DownloadManager& m, const EditedSettings& edited);
 

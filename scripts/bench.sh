@@ -3,7 +3,8 @@
 # the list and limiter benchmarks, the window benchmarks, the native messaging host's round
 # trip (bench/native_host_bench.cpp), the HLS download against ffmpeg (bench/hls_bench.cpp),
 # the link tools on big input and a 400-page crawl (bench/links_bench.cpp),
-# then the downloads against aria2c, axel and curl (scripts/bench_transfer.sh), and over
+# then the downloads against aria2c, axel and curl and the SHA-256 check of a finished file
+# beside sha256sum (scripts/bench_transfer.sh), and over
 # FTP (scripts/bench_ftp.sh). Exits non-zero when one misses its goal.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

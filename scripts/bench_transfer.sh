@@ -13,6 +13,12 @@
 #      on the connection's serial number: 256 KB/s, the others 4 MB/s): Vonu -c 8 vs axel
 #      -n 8 and aria2c -x8 -s8 -k1M. Goal: Vonu >= 1.0 x the better of them.
 #   3. 50 downloads of 4 MiB in one queue with 3 at a time (queue_bench.exe).
+#   4. The check of a finished file: the SHA-256 of the 1 GiB file through the engine's
+#      hashing (digest_bench.exe, the system's CNG under Wine) beside sha256sum on the same
+#      file, and a 1 GiB download that is given its checksum (vonu-get.exe --checksum: the
+#      transfer and the check). Goal: the hashing within 1.3 x sha256sum's time.
+# Sections 1 and 2 publish no checksum beside their files: those runs look for one (a few
+# requests answered 404 after the probe) and hash nothing.
 # Usage: bench_transfer.sh BUILD_DIR, with the build's Wine prefix prepared (bench.sh does).
 # The files are made here in BUILD_DIR/bench-transfer (never committed); every result is
 # compared with its source byte for byte. Exits 1 when a goal is missed or a file differs.
@@ -202,4 +208,35 @@ else
   status=1
 fi
 rm -rf "$out/queue"
+
+echo "== 4. SHA-256 of the 1 GiB file: the engine's hashing beside sha256sum"
+cat "$f1" >/dev/null  # both read it from the page cache
+sum_time="$work/time-sha256sum"
+sum=$(/usr/bin/time -f '%e' -o "$sum_time" sha256sum "$f1" | cut -d' ' -f1)
+sum_wall=$(cat "$sum_time")
+if vonu_line=$(wine "$build/bin/digest_bench.exe" "$(winpath "$f1")" 2>"$work/stderr-digest" | tr -d '\r'); then
+  IFS=$'\t' read -r vonu_wall vonu_rate vonu_sum <<<"$vonu_line"
+  printf '  sha256sum              %7.2f s %8.1f MB/s\n' "$sum_wall" "$(echo "1073.741824 / $sum_wall" | bc -l)"
+  printf '  Vonu (CNG, in-process) %7.2f s %8.1f MB/s\n' "$vonu_wall" "$vonu_rate"
+  if [[ "$vonu_sum" != "$sum" ]]; then
+    echo "  the two digests differ: $vonu_sum / $sum"
+    status=1
+  else
+    r=$(echo "$vonu_wall / $sum_wall" | bc -l)
+    printf '  ratio Vonu/sha256sum time: %.2f (goal <= 1.30)\n' "$r"
+    [[ $(echo "$r <= 1.3" | bc -l) == 1 ]] || status=1
+  fi
+else
+  echo "  digest_bench FAILED: $(tail -c 300 "$work/stderr-digest")"
+  status=1
+fi
+echo "  vonu: wine vonu-get.exe -c 8 --checksum sha256:HASH -o DIR $base/files/1g.bin"
+run vonu-c8-checked "$f1" "$out/vonu-c8-checked/1g.bin" "${vonu_get[@]}" -c 8 --checksum "sha256:$sum" \
+  -o "$(winpath "$out/vonu-c8-checked")" "$base/files/1g.bin"
+if [[ -n "${WALL[vonu-c8-checked]:-}" ]]; then
+  grep -q 'Verified SHA-256' "$work/stdout-vonu-c8-checked" || { echo "  vonu-c8-checked: not verified"; status=1; }
+  [[ -n "${WALL[vonu-c8]:-}" ]] &&
+    printf '  the check adds %.2f s to the 1 GiB download (%.2f s without it, section 1)\n' \
+      "$(echo "${WALL[vonu-c8-checked]} - ${WALL[vonu-c8]}" | bc -l)" "${WALL[vonu-c8]}"
+fi
 exit $status

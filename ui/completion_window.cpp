@@ -36,6 +36,12 @@ INT_PTR OnInitDialog(HWND dialog, LPARAM lParam) {
     SetDlgItemTextW(dialog, IDC_COMPLETE_ADDRESS, c->download.url.c_str());
     SetDlgItemTextW(dialog, IDC_COMPLETE_PATH, c->download.path.c_str());
     SetDlgItemTextW(dialog, IDC_COMPLETE_SIZE, SizeText(c->download.size).c_str());
+    // "Verified (SHA-256)" and where the value came from; a file nobody published a checksum
+    // for has no such line.
+    const std::wstring checksum = ChecksumLine(c->download);
+    SetDlgItemTextW(dialog, IDC_COMPLETE_CHECKSUM, checksum.c_str());
+    for (int id : {IDC_COMPLETE_CHECKSUM_LABEL, IDC_COMPLETE_CHECKSUM})
+        ShowWindow(GetDlgItem(dialog, id), checksum.empty() ? SW_HIDE : SW_SHOW);
     LocalizeWindow(dialog);
     ReadLeftToRight(GetDlgItem(dialog, IDC_COMPLETE_ADDRESS));
     ReadLeftToRight(GetDlgItem(dialog, IDC_COMPLETE_PATH));

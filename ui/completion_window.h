@@ -1,5 +1,6 @@
 // The completion window ("Download complete") for a finished download: its address, where it
-// was saved and its size, and Open (the default, also Enter), Open with..., Open folder and
+// was saved, its size, for a file checked against a checksum "Verified (SHA-256)" and where
+// the value came from, and Open (the default, also Enter), Open with..., Open folder and
 // Close. Every button closes the window. However the window closes (a button, Escape, the
 // close box), a ticked "Don't show this dialog again" switches ShowComplete off and saves
 // the settings to `settingsPath`. A modeless top-level dialog not owned by any window, made

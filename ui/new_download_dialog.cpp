@@ -14,6 +14,7 @@
 #include "engine/naming.h"
 #include "manager/control.h"
 #include "model/categories.h"
+#include "model/checksum.h"
 #include "model/download_manager.h"
 #include "ui/dialog_controls.h"
 #include "ui/save_path_check.h"
@@ -125,8 +126,22 @@ void Tell(HWND dialog, const std::wstring& text) {
     ShowMessageBox(dialog, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
 }
 
+// The checksum typed, none when the box is blank; a text that is not one is refused with its
+// sentence and the focus goes back to the box.
+std::optional<ExpectedDigest> TypedChecksum(HWND dialog) {
+    const ChecksumParse parsed = ParseChecksum(DialogItemText(dialog, IDC_ND_CHECKSUM));
+    if (parsed.ok) return parsed.digest;
+    Tell(dialog, TranslateMessageText(parsed.error));
+    HWND box = GetDlgItem(dialog, IDC_ND_CHECKSUM);
+    SetFocus(box);
+    SendMessageW(box, EM_SETSEL, 0, -1);
+    return std::nullopt;
+}
+
 // True when the dialog may close with this button.
 bool Accept(HWND dialog, DialogState& state) {
+    const std::optional<ExpectedDigest> checksum = TypedChecksum(dialog);
+    if (!checksum) return false;
     std::wstring path = TrimBlanks(DialogItemText(dialog, IDC_ND_PATH));
     const SavePathCheck check = CheckSavePath(path);
     if (check.verdict == SavePathVerdict::ChooseAgain) {
@@ -151,13 +166,16 @@ bool Accept(HWND dialog, DialogState& state) {
         WritePath(dialog, state, path);
     }
     SetProperties(Manager(), state.id, path, category, DialogItemText(dialog, IDC_ND_DESCRIPTION));
+    // The user's value wins over one the probe may have found meanwhile.
+    if (checksum->algorithm != DigestAlgorithm::None) (void)SetUserChecksum(Manager(), state.id, *checksum);
     return true;
 }
 
 void Open(HWND dialog, DialogState& state) {
     LocalizeWindow(dialog);
-    for (int id : {IDC_ND_URL, IDC_ND_PATH}) ReadLeftToRight(GetDlgItem(dialog, id));
+    for (int id : {IDC_ND_URL, IDC_ND_PATH, IDC_ND_CHECKSUM}) ReadLeftToRight(GetDlgItem(dialog, id));
     SendDlgItemMessageW(dialog, IDC_ND_PATH, EM_LIMITTEXT, 32000, 0);
+    SendDlgItemMessageW(dialog, IDC_ND_CHECKSUM, EM_LIMITTEXT, 200, 0);
     SendDlgItemMessageW(dialog, IDC_ND_DESCRIPTION, EM_LIMITTEXT, 4000, 0);
 
     state.categories = CategoryNames(Manager());

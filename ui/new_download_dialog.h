@@ -1,5 +1,6 @@
 // "New Download" for a download the add-from-address flow has just created: its address,
-// category, target path ("..." picks one with a save-file dialog), description and an
+// category, target path ("..." picks one with a save-file dialog), description, the checksum
+// the finished file must have (optional; model/checksum.h says what is accepted) and an
 // information line that a 250 ms timer fills from the probe (size, resumability, or why the
 // probe failed). The probe's proposed path is applied once, and only when the user has not
 // typed a path; a category the user picked before the probe reports is kept.
@@ -7,8 +8,9 @@
 // "Download Now" and "Save for Later" close the dialog only when the path passes the checks
 // (ui/save_path_check.h) and, when the name is taken, the user accepts the free name shown;
 // they then store path, category and description on the download (which fixes the path
-// against a late probe result). Cancel and the close box change nothing: the caller removes
-// the download. Modal to `owner`; uses the IDD_NEW_DOWNLOAD resource. User-interface thread.
+// against a late probe result), and a typed checksum as the user's. A checksum that is not
+// one is refused first with its sentence. Cancel and the close box change nothing: the
+// caller removes the download. Modal to `owner`; uses the IDD_NEW_DOWNLOAD resource. User-interface thread.
 #pragma once
 
 #include <windows.h>

@@ -130,6 +130,7 @@ void FillPages(const Options& o) {
     Check(o, IDC_OPT_CHECK_UPDATES, s.CheckUpdates);
     Check(o, IDC_OPT_SOUND, s.Sound);
     Check(o, IDC_OPT_RUN_AT_START, o.runAtStart);
+    Check(o, IDC_OPT_CHECKSUM_FILES, s.ChecksumFiles);
     HWND language = Control(o, IDC_OPT_LANGUAGE);
     ComboBox_AddString(language, kEnglishName);
     ComboBox_AddString(language, kArabicName);
@@ -223,6 +224,7 @@ EditedSettings ReadPages(const Options& o) {
     s.MinToTray = Checked(o, IDC_OPT_MIN_TO_TRAY);
     s.CheckUpdates = Checked(o, IDC_OPT_CHECK_UPDATES);
     s.Sound = Checked(o, IDC_OPT_SOUND);
+    s.ChecksumFiles = Checked(o, IDC_OPT_CHECKSUM_FILES);
     s.PacUrl = TrimBlanks(Text(o, IDC_OPT_PAC_URL));
     for (uint32_t mode = 0; mode < 4; ++mode)
         if (Checked(o, IDC_OPT_PROXY_SYSTEM + static_cast<int>(mode))) s.ProxyMode = mode;

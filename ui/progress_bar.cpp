@@ -38,6 +38,9 @@ struct Bar {
     ULONGLONG created = 0;
 };
 
+// While the finished file is checked the bar shows how much of it has been hashed.
+double TargetPercent(const DownloadSnapshot& d) { return d.verifying ? VerifiedPercent(d) : PercentDone(d); }
+
 Bar* BarOf(HWND window) { return reinterpret_cast<Bar*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
 
 Gdiplus::Color Argb(BYTE alpha, COLORREF c) {
@@ -155,7 +158,7 @@ LRESULT CALLBACK BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }  // namespace
 
 void TakeSnapshot(BarAnimation& a, const DownloadSnapshot& d) {
-    if (a.shownPercent < 0) a.shownPercent = PercentDone(d);
+    if (a.shownPercent < 0) a.shownPercent = TargetPercent(d);
     if (a.shownPositions.size() > d.segments.size()) a.shownPositions.resize(d.segments.size());
     for (size_t i = a.shownPositions.size(); i < d.segments.size(); ++i)
         a.shownPositions.push_back(static_cast<double>(d.segments[i].next));
@@ -163,7 +166,7 @@ void TakeSnapshot(BarAnimation& a, const DownloadSnapshot& d) {
 
 bool AnimationStep(BarAnimation& a, const DownloadSnapshot& d) {
     bool moving = false;
-    const double t = PercentDone(d);
+    const double t = TargetPercent(d);
     if (a.shownPercent < 0 || t < a.shownPercent - 0.5) {
         a.shownPercent = t;
     } else {

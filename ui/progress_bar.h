@@ -3,6 +3,7 @@
 // a copy of the download's snapshot and animates towards it every 16 ms: the shown
 // percentage and each segment's shown position ease towards their targets (never backwards),
 // and while the download runs a white shimmer sweeps over the filled spans every 1.8 s.
+// While the finished file is being verified, the percentage is how much of it was hashed.
 // It paints into an off-screen bitmap. User-interface thread.
 //
 // The animation step and the geometry are plain functions of the state, so they can be

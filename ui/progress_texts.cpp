@@ -15,6 +15,11 @@ std::wstring StatusLine(const DownloadSnapshot& d) {
             return Translate(L"Waiting in queue");
         case DownloadState::Downloading:
             if (d.scanning) return Translate(L"Checking the file with the antivirus...");
+            // The run is still live while its finished file is hashed.
+            if (d.verifying) {
+                if (d.size <= 0) return Translate(L"Verifying\u2026");
+                return FormatText(Translate(L"Verifying\u2026  (%.0f%%)"), VerifiedPercent(d));
+            }
             if (d.probing) return Translate(L"Getting file information...");
             if (d.video) return Translate(L"Receiving video parts...");
             return d.busySegments.empty() ? Translate(L"Connecting...") : Translate(L"Downloading...");

@@ -2,7 +2,11 @@
 
 #include <shellapi.h>
 
+#include <atomic>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "l10n/display_format.h"
 #include "l10n/localization.h"
@@ -13,18 +17,32 @@
 #include "ui/resource.h"
 #include "ui/shell_open.h"
 #include "l10n/text_format.h"
+#include "engine/file_digest.h"
 #include "engine/url.h"
 #include "manager/control.h"
+#include "model/checksum.h"
 #include "model/download_manager.h"
 #include "ui/dialog_controls.h"
 
 namespace vonu {
 namespace {
 
+// Posted by the hashing thread to the dialog when the file's digest is ready; the result
+// waits in the state, where the dialog takes it on its own thread.
+constexpr UINT kDigestReady = WM_APP + 1;
+
 struct PropertiesState {
     DownloadSnapshot download;
     IconHandle icon;
     FontHandle nameFont;
+    std::wstring shownChecksum;  // what the checksum box showed at opening
+    // "Compute SHA-256" of a Complete file without an expected checksum: the file is hashed
+    // on `hashing`, which the dialog cancels and joins before it goes.
+    std::thread hashing;
+    std::atomic<bool> cancelHashing{false};
+    std::mutex resultLock;  // guards `result` between the thread and the dialog
+    std::optional<FileDigestResult> result;
+    std::wstring computed;  // the file's SHA-256 in hex once known: the button copies it
 };
 
 std::wstring NameForShell(const std::wstring& fileName) {
@@ -58,11 +76,129 @@ bool RefuseAddress(HWND dialog, const PropertiesState& state, const std::wstring
     return true;
 }
 
+bool ChecksumEditable(HWND dialog) {
+    return !(GetWindowLongPtrW(GetDlgItem(dialog, IDC_PR_CHECKSUM), GWL_STYLE) & ES_READONLY);
+}
+
+// The checksum box as the user left it: nothing to store when it is read-only or unchanged
+// (a value the server or a checksum file gave keeps its source); a text that is not a
+// checksum is refused with its sentence and the dialog stays open. True when it may close.
+bool TakeChecksum(HWND dialog, const PropertiesState& state, std::optional<ExpectedDigest>& changed) {
+    const std::wstring typed = TrimBlanks(DialogItemText(dialog, IDC_PR_CHECKSUM));
+    if (!ChecksumEditable(dialog) || typed == state.shownChecksum) return true;
+    const ChecksumParse parsed = ParseChecksum(typed);
+    if (parsed.ok) {
+        changed = parsed.digest;
+        return true;
+    }
+    ShowMessageBox(dialog, TranslateMessageText(parsed.error).c_str(), L"Vonu", MB_OK | MB_ICONINFORMATION);
+    HWND box = GetDlgItem(dialog, IDC_PR_CHECKSUM);
+    SetFocus(box);
+    SendMessageW(box, EM_SETSEL, 0, -1);
+    return false;
+}
+
 void Confirm(HWND dialog, const PropertiesState& state) {
     const std::wstring address = TrimBlanks(DialogItemText(dialog, IDC_PR_ADDRESS));
     if (RefuseAddress(dialog, state, address)) return;
+    std::optional<ExpectedDigest> checksum;
+    if (!TakeChecksum(dialog, state, checksum)) return;
     ChangeAddress(Manager(), state.download.id, address, DialogItemText(dialog, IDC_PR_DESCRIPTION));
+    // False only when the download completed meanwhile: its file was then taken as it is.
+    if (checksum) (void)SetUserChecksum(Manager(), state.download.id, *checksum);
     EndDialog(dialog, IDOK);
+}
+
+// The button starts hashing the file on a thread of its own; the dialog stays usable.
+void StartHashing(HWND dialog, PropertiesState& state) {
+    if (state.hashing.joinable()) return;
+    EnableWindow(GetDlgItem(dialog, IDC_PR_HASH), FALSE);
+    SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, Translate(L"Computing the file's SHA-256..."));
+    const std::wstring path = state.download.path;
+    PropertiesState* shared = &state;
+    try {
+        state.hashing = std::thread([shared, dialog, path] {
+            FileDigestResult r = DigestOfFile(path, DigestAlgorithm::Sha256, shared->cancelHashing, {});
+            {
+                std::lock_guard guard(shared->resultLock);
+                shared->result = std::move(r);
+            }
+            // Only a message goes to the window; the dialog reads the result on its own thread.
+            PostMessageW(dialog, kDigestReady, 0, 0);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the button stays for another try.
+        SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, L"");
+        EnableWindow(GetDlgItem(dialog, IDC_PR_HASH), TRUE);
+    }
+}
+
+void OnDigestReady(HWND dialog, PropertiesState& state) {
+    std::optional<FileDigestResult> r;
+    {
+        std::lock_guard guard(state.resultLock);
+        r.swap(state.result);
+    }
+    if (!r || r->cancelled) return;
+    if (state.hashing.joinable()) state.hashing.join();  // it has posted: its last act
+    HWND button = GetDlgItem(dialog, IDC_PR_HASH);
+    if (!r->ok) {
+        SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, TranslateMessageText(r->error).c_str());
+        EnableWindow(button, TRUE);
+        return;
+    }
+    state.computed = HexText(r->digest);
+    SetDlgItemTextW(dialog, IDC_PR_CHECKSUM, state.computed.c_str());
+    SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, Translate(L"SHA-256 of the file"));
+    SetWindowTextW(button, Translate(L"Copy"));
+    EnableWindow(button, TRUE);
+}
+
+bool CopyToClipboard(HWND owner, const std::wstring& text) {
+    if (!OpenClipboard(owner)) return false;
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool placed = false;
+    if (memory) {
+        if (void* target = GlobalLock(memory)) {
+            memcpy(target, text.c_str(), bytes);
+            GlobalUnlock(memory);
+            placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        }
+        if (!placed) GlobalFree(memory);  // the clipboard owns it only once it took it
+    }
+    CloseClipboard();
+    return placed;
+}
+
+void OnHashButton(HWND dialog, PropertiesState& state) {
+    if (state.computed.empty()) {
+        StartHashing(dialog, state);
+        return;
+    }
+    if (CopyToClipboard(dialog, state.computed))
+        SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, Translate(L"Copied to the clipboard"));
+}
+
+// The checksum row: an unfinished download's expected value may be typed or changed; a
+// finished one shows the value it was checked with, or, without one, offers to compute the
+// file's SHA-256 (the box is then narrowed to leave the button its place).
+void FillChecksum(HWND dialog, PropertiesState& state) {
+    const DownloadSnapshot& d = state.download;
+    const bool complete = d.state == DownloadState::Complete;
+    state.shownChecksum = ChecksumText(StoredChecksum(d.checksum));
+    HWND box = GetDlgItem(dialog, IDC_PR_CHECKSUM);
+    ReadLeftToRight(box);
+    SendMessageW(box, EM_LIMITTEXT, 200, 0);
+    SetWindowTextW(box, state.shownChecksum.c_str());
+    SendMessageW(box, EM_SETREADONLY, complete, 0);
+    SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, ChecksumLine(d).c_str());
+    if (!complete || !state.shownChecksum.empty()) return;
+    RECT narrow{0, 0, 157, 13};
+    MapDialogRect(dialog, &narrow);
+    SetWindowPos(box, nullptr, 0, 0, narrow.right, narrow.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(GetDlgItem(dialog, IDC_PR_HASH), SW_SHOW);
 }
 
 void Fill(HWND dialog, PropertiesState& state) {
@@ -81,6 +217,7 @@ void Fill(HWND dialog, PropertiesState& state) {
     SetDlgItemTextW(dialog, IDC_PR_DESCRIPTION, d.description.c_str());
     SetDlgItemTextW(dialog, IDC_PR_DATES, PropertiesDatesText(d).c_str());
     for (int id : {IDC_PR_PATH, IDC_PR_ADDRESS, IDC_PR_REFERER}) ReadLeftToRight(GetDlgItem(dialog, id));
+    FillChecksum(dialog, state);
 
     const auto s = d.state;
     const bool complete = s == DownloadState::Complete;
@@ -106,6 +243,16 @@ INT_PTR CALLBACK PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, 
             LocalizeWindow(dialog);
             Fill(dialog, *state);
             return FALSE;  // the focus is set
+        case kDigestReady:
+            if (state) OnDigestReady(dialog, *state);
+            return TRUE;
+        case WM_DESTROY:
+            // A hash still running stops at its next piece; nothing outlives the dialog.
+            if (state && state->hashing.joinable()) {
+                state->cancelHashing = true;
+                state->hashing.join();
+            }
+            return FALSE;
         case WM_COMMAND: {
             const std::wstring path = state->download.path;
             switch (LOWORD(wParam)) {
@@ -123,6 +270,9 @@ INT_PTR CALLBACK PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, 
                 case IDC_PR_OPEN_FOLDER:
                     ShowInFolder(path);
                     Confirm(dialog, *state);
+                    return TRUE;
+                case IDC_PR_HASH:
+                    OnHashButton(dialog, *state);
                     return TRUE;
                 case IDCANCEL:
                     EndDialog(dialog, IDCANCEL);
@@ -143,7 +293,9 @@ std::wstring PropertiesStatusText(const DownloadSnapshot& d) {
             text = Translate(L"Waiting in queue");
             break;
         case DownloadState::Downloading:
-            text = Translate(d.scanning ? L"Checking with the antivirus" : L"Downloading");
+            text = Translate(d.scanning    ? L"Checking with the antivirus"
+                             : d.verifying ? L"Verifying"
+                                           : L"Downloading");
             break;
         case DownloadState::Stopped:
             text = Translate(d.downloaded > 0 ? L"Stopped, can be resumed" : L"Stopped");

@@ -41,6 +41,8 @@
 #define IDC_COMPLETE_DONT_SHOW 605
 #define IDC_COMPLETE_OPEN_WITH 606
 #define IDC_COMPLETE_OPEN_FOLDER 607
+#define IDC_COMPLETE_CHECKSUM_LABEL 608
+#define IDC_COMPLETE_CHECKSUM 609
 // The update dialog (ui/update.rc): 216 and 1200-1206.
 #define IDD_UPDATE 216
 #define IDC_UPDATE_HEADING 1200
@@ -61,6 +63,7 @@
 #define IDC_ND_DESCRIPTION 315
 #define IDC_ND_SIZE 316
 #define IDC_ND_LATER 317  // "Save for Later"; "Download Now" is IDOK
+#define IDC_ND_CHECKSUM 318
 #define IDD_QUEUE_CHOOSER 330
 #define IDC_QC_QUEUE 331
 #define IDD_DUPLICATE 340
@@ -82,6 +85,9 @@
 #define IDC_PR_OPEN 361
 #define IDC_PR_OPEN_WITH 362
 #define IDC_PR_OPEN_FOLDER 363
+#define IDC_PR_CHECKSUM 364
+#define IDC_PR_HASH 365  // "Compute SHA-256", then "Copy"
+#define IDC_PR_CHECKSUM_FROM 366
 // The Scheduler, New queue and the turn-off countdown (ui/queues.rc): 700-799.
 #define IDD_SCHEDULER 700
 #define IDC_SCH_QUEUES 701
@@ -173,6 +179,7 @@
 #define IDC_OPT_CHECK_UPDATES 1436
 #define IDC_OPT_SOUND 1437
 #define IDC_OPT_RUN_AT_START 1438
+#define IDC_OPT_CHECKSUM_FILES 1439
 #define IDD_OPT_PROXY 1440
 #define IDC_OPT_PROXY_SYSTEM 1441  // the four choices are 1441-1444 in ProxyMode order
 #define IDC_OPT_PROXY_NONE 1442

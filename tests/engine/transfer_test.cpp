@@ -9,12 +9,15 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app/version_repair.h"
+#include "engine/file_digest.h"
 #include "engine/finish.h"
 #include "engine/http_request.h"
 #include "engine/probe.h"
@@ -781,6 +784,101 @@ TEST_F(Transfer, FinishedFileIsCheckedAgainstItsExpectedChecksum) {
     ASSERT_TRUE(Run(d));
     ExpectComplete(d, bytes);
     EXPECT_TRUE(Snap(d).verified);
+}
+
+// The user may change the expected checksum in the file's properties while the finished file
+// is being hashed: the value the download holds when the check ends is the one that counts,
+// hashed again when it names another algorithm, never "Verified" against a value nobody
+// checked. Stop (the progress window's Pause or Cancel) ends the check: the file keeps its
+// temporary name and its finished segments, so the next start checks it again. A 256 MiB file
+// of zeros (sparse, made at once) keeps the check busy long enough for the change to land
+// during it; finishing runs as the worker runs it.
+TEST_F(Transfer, ChecksumChangedDuringTheCheckIsTheOneThatCounts) {
+    const int64_t size = int64_t{256} << 20;
+    const auto makeZeros = [&](const std::wstring& path) {
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return false;
+        LARGE_INTEGER at{};
+        at.QuadPart = size;
+        const bool sized = SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+        CloseHandle(f);
+        return sized;
+    };
+    const std::wstring sample = dir.File(L"zeros-sample.bin");
+    ASSERT_TRUE(makeZeros(sample));
+    const std::atomic<bool> never{false};
+    const FileDigestResult zeros = DigestOfFile(sample, DigestAlgorithm::Sha256, never, nullptr);
+    ASSERT_TRUE(zeros.ok);
+    const ExpectedDigest right{DigestAlgorithm::Sha256, zeros.digest};
+    ExpectedDigest wrong = right;
+    wrong.bytes[0] ^= 1;
+    const ExpectedDigest none{};
+    const std::wstring wrongMd5 = L"md5:00000000000000000000000000000000";
+
+    struct Case {
+        const char* name;
+        std::wstring before;    // when the check starts
+        ExpectedDigest during;  // what the user stores while it runs
+        DownloadState state;
+        bool verified;
+        bool stop = false;  // the user stops the download instead
+    } const cases[] = {
+        {"another algorithm: hashed again", wrongMd5, right, DownloadState::Complete, true},
+        {"taken away: Complete, not verified", ChecksumText(right), none, DownloadState::Complete, false},
+        {"same algorithm, other value: a mismatch", ChecksumText(right), wrong, DownloadState::Error, false},
+        {"stopped: checked again at the next start", ChecksumText(right), right, DownloadState::Stopped, false,
+         true},
+    };
+    DownloadManager& m = Manager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring target = dir.File(L"zeros.bin");
+        ASSERT_TRUE(makeZeros(target + L".vonu"));
+        auto item = std::make_shared<DownloadItem>();
+        {
+            std::lock_guard guard(m.lock);
+            item->id = m.nextDownloadId++;
+            item->url = L"http://127.0.0.1/zeros.bin";
+            item->path = target;
+            item->fileName = L"zeros.bin";
+            item->size = size;
+            item->probed = true;
+            item->segments = {Segment{0, size - 1, size}};
+            item->state = DownloadState::Downloading;
+            item->checksum = c.before;
+            item->checksumFrom = kChecksumFromUser;
+            m.downloads.push_back(item);
+        }
+        std::thread finishing([&] { FinishDownload(m, *item, target + L".vonu"); });
+        const bool caught = WaitUntilTrue(20000, [&] {
+            std::lock_guard guard(m.lock);
+            return item->verifying;
+        });
+        EXPECT_TRUE(caught) << "the check started";
+        if (caught && c.stop) StopDownload(m, item->id);
+        if (caught && !c.stop) {
+            EXPECT_TRUE(SetUserChecksum(m, item->id, c.during));
+        }
+        finishing.join();
+        const DownloadSnapshot s = Snap(item);
+        EXPECT_EQ(s.state, c.state) << WideToUtf8(s.lastError);
+        EXPECT_EQ(s.verified, c.verified);
+        EXPECT_EQ(s.checksum, ChecksumText(c.during));
+        EXPECT_FALSE(s.verifying);
+        if (c.stop) {
+            EXPECT_FALSE(FileExists(target));
+            EXPECT_TRUE(FileExists(target + L".vonu")) << "the file keeps its temporary name";
+            EXPECT_EQ(s.segments, (std::vector<Segment>{Segment{0, size - 1, size}}))
+                << "and its finished segments";
+        } else if (c.state == DownloadState::Error) {
+            EXPECT_EQ(s.lastError, L"The file does not match its published checksum");
+            EXPECT_FALSE(FileExists(target)) << "nothing takes the file's name";
+        } else {
+            EXPECT_TRUE(FileExists(target));
+        }
+        RemoveDownload(m, item->id, true);
+        EXPECT_FALSE(FileExists(target));
+    }
 }
 
 // A digest the server names at the probe becomes the expected checksum when the user gave

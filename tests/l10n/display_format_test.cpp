@@ -235,6 +235,44 @@ TEST(StatusText, EveryStateInBothLanguages) {
     }
 }
 
+// The checksum line of the properties and the completion window: the verified state and where
+// the value came from, as whole translated phrases; nothing for a download without a value
+// (or with a stored value that is not a checksum, or no known source).
+TEST(ChecksumLine, VerifiedStateAndSourceInBothLanguages) {
+    const std::wstring sha256 = L"sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::wstring file = L"https://example.org/pub/SHA256SUMS";
+    const struct {
+        const char* name;
+        std::wstring checksum, from;
+        bool verified;
+        const wchar_t* english;
+        const wchar_t* arabic;
+    } cases[] = {
+        {"verified, the user's", sha256, L"you", true, L"Verified (SHA-256)    Given by you",
+         L"تم التحقق (SHA-256)    أدخلته أنت"},
+        {"verified, the server's", L"md5:900150983cd24fb0d6963f7d28e17f72", L"server", true,
+         L"Verified (MD5)    Named by the server", L"تم التحقق (MD5)    أرسله الخادم"},
+        {"still to check, a checksum file's", sha256, file, false, L"From https://example.org/pub/SHA256SUMS",
+         L"من https://example.org/pub/SHA256SUMS"},
+        {"none", L"", L"", false, L"", L""},
+        {"not a checksum (edited by hand)", L"sha256:abc", L"you", true, L"", L""},
+        {"verified, source unknown", sha256, L"", true, L"Verified (SHA-256)", L"تم التحقق (SHA-256)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadRecord d;
+        d.checksum = c.checksum;
+        d.checksumFrom = c.from;
+        d.verified = c.verified;
+        {
+            LanguageScope english(false);
+            EXPECT_EQ(ChecksumLine(d), c.english);
+        }
+        LanguageScope arabic(true);
+        EXPECT_EQ(ChecksumLine(d), c.arabic) << Show(ChecksumLine(d));
+    }
+}
+
 // A FILETIME for a local wall-clock time, as the program stores times (UTC FILETIME).
 int64_t FileTimeOfLocal(WORD year, WORD month, WORD day, WORD hour, WORD minute) {
     SYSTEMTIME local{year, month, 0, day, hour, minute, 30, 0};

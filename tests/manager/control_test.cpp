@@ -325,6 +325,45 @@ TEST_F(Control, SetPropertiesAndChangeAddress) {
     EXPECT_EQ(d->description, L"while running");
 }
 
+// The user's checksum replaces one the server or a checksum file gave, even during a run (the
+// check reads it at the end); taking it away leaves none; a Complete file keeps what it was
+// checked with.
+TEST_F(Control, UserChecksumIsStoredAsTheUsersUntilTheFileIsComplete) {
+    auto d = Add(1, DownloadState::Error);
+    d->checksum = L"md5:900150983cd24fb0d6963f7d28e17f72";
+    d->checksumFrom = L"https://example.org/pub/file.md5";
+    d->verified = true;  // from a check of another value
+    const ExpectedDigest abc =
+        ParseChecksum(L"SHA256: BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD").digest;
+    EXPECT_TRUE(SetUserChecksum(m, 1, abc));
+    {
+        std::lock_guard guard(m.lock);
+        EXPECT_EQ(d->checksum, L"sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        EXPECT_EQ(d->checksumFrom, L"you");
+        EXPECT_FALSE(d->verified);
+        EXPECT_TRUE(m.listDirty);
+    }
+    StartDownload(m, 1);
+    EXPECT_TRUE(SetUserChecksum(m, 1, ExpectedDigest{}));
+    {
+        std::lock_guard guard(m.lock);
+        EXPECT_EQ(d->checksum, L"");
+        EXPECT_EQ(d->checksumFrom, L"") << "no value, no source";
+    }
+    StopDownload(m, 1);
+
+    auto done = Add(2, DownloadState::Complete);
+    done->checksum = L"md5:900150983cd24fb0d6963f7d28e17f72";
+    done->checksumFrom = L"server";
+    done->verified = true;
+    EXPECT_FALSE(SetUserChecksum(m, 2, abc));
+    EXPECT_FALSE(SetUserChecksum(m, 99, abc)) << "an unknown id";
+    std::lock_guard guard(m.lock);
+    EXPECT_EQ(done->checksum, L"md5:900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(done->checksumFrom, L"server");
+    EXPECT_TRUE(done->verified);
+}
+
 TEST_F(Control, RemoveDeletesTheFinishedFileOnlyForCompleteItems) {
     const std::wstring doneFile = dir.File(L"done.zip"), partFile = dir.File(L"part.zip");
     for (const std::wstring& f : {doneFile, doneFile + L".vonu", partFile, partFile + L".vonu"})

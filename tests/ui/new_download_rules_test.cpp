@@ -171,6 +171,11 @@ TEST(PropertiesTexts, StatusByStateWithTheShareDone) {
         d.lastError = L"HTTP 404: file not found on the server";
         EXPECT_EQ(PropertiesStatusText(d), c.text);
     }
+    DownloadSnapshot checking = Download(DownloadState::Downloading);
+    checking.size = checking.downloaded = 1000;
+    checking.segments = {{0, 999, 1000}};
+    checking.verifying = true;
+    EXPECT_EQ(PropertiesStatusText(checking), L"Verifying  (100.0% done)") << "the file is hashed";
     DownloadSnapshot video = Download(DownloadState::Stopped);
     video.video = true;
     video.partCount = 8;

@@ -1,8 +1,9 @@
 // Test tool: starts the real Vonu.exe on the test desktop in English or Arabic and opens the
 // add-from-address dialogs one after another, holding each on screen until told to go on, so
 // new_download_screenshot.sh can take a picture of it: the address dialog with an address
-// typed, New Download once the probe has reported, the queue chooser, the duplicate-link
-// dialog and the file properties of a complete download.
+// typed, New Download once the probe has reported (a description and a checksum typed), the
+// queue chooser, the duplicate-link dialog and the file properties of a complete download
+// (which offer to compute its SHA-256).
 //
 //   new_download_shot.exe en|ar FOLDER
 // For each step (address, new, chooser, duplicate, properties) writes FOLDER\STEP.ready
@@ -73,6 +74,11 @@ bool Run(DWORD pid, HWND window, Shots& shots) {
     HWND added = dialog(L"New Download");
     if (added) {
         SetItemText(added, IDC_ND_DESCRIPTION, L"Test image");
+        SetItemText(added, IDC_ND_CHECKSUM, L"md5:2af83d5e80dbb7fa246d4fd685821c6e");
+        // The focus where the user typed last, as after typing the checksum.
+        HWND checksum = GetDlgItem(added, IDC_ND_CHECKSUM);
+        PostMessageW(added, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(checksum), TRUE);
+        PostMessageW(checksum, EM_SETSEL, 0x7FFF, 0x7FFF);  // the caret at the end, nothing selected
         WaitUntil(15000,
                   [&] { return ItemText(added, IDC_ND_SIZE) != Translate(L"Getting file information..."); });
     }

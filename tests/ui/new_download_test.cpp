@@ -603,6 +603,190 @@ TEST_F(NewDownloadTest, PropertiesOfAStoppedDownloadChangeItsAddress) {
     Press(properties, IDCANCEL);
 }
 
+// The SHA-256 of the servers' 4 MiB pattern file, as sha256sum gives it.
+constexpr wchar_t k4MibSha256[] = L"00aa8878661fba81fd6ed477a1da3822f8eef6d4d387f1dd5030ece828cd1f06";
+constexpr wchar_t kChecksumLength[] =
+    L"A checksum has 32 (MD5), 40 (SHA-1), 64 (SHA-256) or 128 (SHA-512) hexadecimal digits.";
+
+std::wstring UpperAscii(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    return text;
+}
+
+// A checksum typed in New Download: texts that are not one are refused with their sentence;
+// a wrong value lets the file arrive and ends in the mismatch Error (progress window, list,
+// the bytes kept, no completion window); the right one, typed in the file's properties,
+// makes the next start fetch the file anew and show "Verified (SHA-256)" with its source in
+// the completion window and the list.
+TEST_F(NewDownloadTest, ChecksumTypedInNewDownloadIsCheckedWhenTheFileArrives) {
+    ASSERT_NO_FATAL_FAILURE(Start(L"", 0, L"en", true));
+    const std::wstring target = base_.File(L"4mib.bin");
+    const std::string bytes = PatternBytes(4 * 1048576);
+    ASSERT_NO_FATAL_FAILURE(EnterAddress(NginxUrl(L"/files/4mib.bin")));
+    HWND dialog = Dialog(L"New Download");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(WaitForInfo(dialog, L"4.00 MB")) << Narrow(ItemText(dialog, IDC_ND_SIZE));
+    EXPECT_EQ(ItemText(dialog, IDC_ND_CHECKSUM), L"") << "optional, empty at first";
+
+    const std::wstring sha256 = k4MibSha256;
+    const struct {
+        std::wstring typed;
+        const wchar_t* sentence;
+    } refused[] = {
+        {L"12345", kChecksumLength},
+        {L"sha256:" + sha256.substr(0, 62) + L"zz",
+         L"A checksum is written in hexadecimal digits (0-9 and a-f)."},
+        {L"md5:" + sha256, L"The checksum's length does not match the algorithm its prefix names."},
+        {L"crc32:1234abcd", L"The checksum's prefix names no known algorithm (md5, sha1, sha256 or sha512)."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(Narrow(r.typed));
+        SetItemText(dialog, IDC_ND_CHECKSUM, r.typed);
+        ClickItem(dialog, IDOK);
+        EXPECT_EQ(Answer(IDOK), r.sentence);
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays";
+        EXPECT_EQ(ItemText(dialog, IDC_ND_CHECKSUM), r.typed);
+        EXPECT_TRUE(WaitUntil(3000, [&] {
+            return FocusedControl(dialog) == GetDlgItem(dialog, IDC_ND_CHECKSUM);
+        })) << "the focus is back in the checksum box";
+        EXPECT_EQ(StatusOf(L"4mib.bin"), L"Stopped") << "nothing started";
+    }
+
+    // One digit off: the whole file arrives and fails its check.
+    const std::wstring wrong = L"sha256:" + sha256.substr(0, 63) + L"7";
+    SetItemText(dialog, IDC_ND_CHECKSUM, wrong);
+    Press(dialog, IDOK);
+    HWND progress = WaitForTopWindow(vonu_.id(), L"#32770", L"% 4mib.bin", 10000);
+    ASSERT_NE(progress, nullptr) << "the progress window opens with Download Now";
+    EXPECT_TRUE(WaitUntil(60000, [&] {
+        return ItemText(progress, IDC_PROGRESS_STATUS) ==
+               L"Error: The file does not match its published checksum";
+    })) << Narrow(ItemText(progress, IDC_PROGRESS_STATUS));
+    EXPECT_TRUE(WaitUntil(3000, [&] { return StatusOf(L"4mib.bin") == L"Error"; }))
+        << Narrow(StatusOf(L"4mib.bin"));
+    EXPECT_EQ(ItemText(progress, IDC_PROGRESS_PAUSE), L"Resume");
+    Sleep(600);  // a window tick or two: a completed download would have its window by now
+    EXPECT_TRUE(TopWindows(vonu_.id(), L"#32770", L"Download complete  4mib.bin").empty())
+        << "a mismatch is never complete";
+    EXPECT_FALSE(FileExists(target)) << "nothing takes the file's name";
+    EXPECT_TRUE(ReadBytes(target + L".vonu") == bytes) << "the bytes are kept under the temporary name";
+    PostMessageW(progress, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitDialogGone(progress));
+
+    // The file's properties show the value and its source; a changed value is checked as in
+    // New Download, and the right one (prefix, capitals, blanks) is stored.
+    ListViewSelect(list_, {RowOf(L"4mib.bin")});
+    PostMessageW(window_, WM_COMMAND, ID_FILE_PROPERTIES, 0);
+    HWND properties = Dialog(L"4mib.bin properties");
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(ItemText(properties, IDC_PR_CHECKSUM), wrong);
+    EXPECT_EQ(ItemText(properties, IDC_PR_CHECKSUM_FROM), L"Given by you");
+    EXPECT_FALSE(GetWindowLongPtrW(GetDlgItem(properties, IDC_PR_CHECKSUM), GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(properties, IDC_PR_HASH)))
+        << "a value is expected: nothing to compute";
+    SetItemText(properties, IDC_PR_CHECKSUM, L"sha256: 12");
+    ClickItem(properties, IDOK);
+    EXPECT_EQ(Answer(IDOK), kChecksumLength);
+    EXPECT_TRUE(IsWindowVisible(properties));
+    SetItemText(properties, IDC_PR_CHECKSUM, L"  SHA-256: " + UpperAscii(sha256) + L" ");
+    Press(properties, IDOK);
+
+    PostMessageW(window_, WM_COMMAND, ID_FILE_RESUME, 0);
+    HWND done = WaitForTopWindow(vonu_.id(), L"#32770", L"Download complete  4mib.bin", 60000);
+    ASSERT_NE(done, nullptr) << "the right checksum completes the download";
+    EXPECT_EQ(ItemText(done, IDC_COMPLETE_CHECKSUM), L"Verified (SHA-256)    Given by you");
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(done, IDC_COMPLETE_CHECKSUM)));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(done, IDC_COMPLETE_CHECKSUM_LABEL)));
+    EXPECT_TRUE(WaitUntil(3000, [&] { return StatusOf(L"4mib.bin") == L"Verified (SHA-256)"; }))
+        << Narrow(StatusOf(L"4mib.bin"));
+    EXPECT_TRUE(ReadBytes(target) == bytes);
+    EXPECT_FALSE(FileExists(target + L".vonu"));
+    Press(done, IDCANCEL);
+
+    // A finished file shows what it was checked with, read-only.
+    ListViewSelect(list_, {RowOf(L"4mib.bin")});
+    PostMessageW(window_, WM_COMMAND, ID_FILE_PROPERTIES, 0);
+    properties = Dialog(L"4mib.bin properties");
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(ItemText(properties, IDC_PR_CHECKSUM), L"sha256:" + sha256);
+    EXPECT_EQ(ItemText(properties, IDC_PR_CHECKSUM_FROM), L"Verified (SHA-256)    Given by you");
+    EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(properties, IDC_PR_CHECKSUM), GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(properties, IDC_PR_HASH)));
+    Press(properties, IDCANCEL);
+    // list.ini keeps the value, its source and the verified state (saved within 2 s).
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        const std::wstring list = Utf16FileText(ListPath(DataFolder()));
+        return list.find(L"Checksum=sha256:" + sha256) != std::wstring::npos &&
+               list.find(L"ChecksumFrom=you") != std::wstring::npos &&
+               list.find(L"Verified=1") != std::wstring::npos;
+    })) << Narrow(Utf16FileText(ListPath(DataFolder())));
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// A Complete file nobody published a checksum for: its properties offer its SHA-256, hashed
+// while the dialog stays usable, then copied; the server's Repr-Digest, by contrast, shows as
+// the server's value, verified.
+TEST_F(NewDownloadTest, PropertiesComputeTheSha256OfAFileWithoutAChecksum) {
+    const std::wstring plain = base_.File(L"4mib.bin");
+    WriteBytes(plain, PatternBytes(4 * 1048576));
+    const std::wstring list = L"[D1]\r\nUrl=" + NginxUrl(L"/files/4mib.bin") + L"\r\nFile=4mib.bin\r\nPath=" +
+                              plain +
+                              L"\r\nCat=General\r\nSize=4194304\r\nRes=1\r\nProbed=1\r\nState=3\r\n"
+                              L"Added=134405910000000000\r\nConn=1\r\n\r\n";
+    ASSERT_NO_FATAL_FAILURE(Start(list, 1, L"en", true));
+    ListViewSelect(list_, {0});
+    PostMessageW(window_, WM_COMMAND, ID_FILE_PROPERTIES, 0);
+    HWND properties = Dialog(L"4mib.bin properties");
+    ASSERT_NE(properties, nullptr);
+    HWND button = GetDlgItem(properties, IDC_PR_HASH);
+    EXPECT_TRUE(IsWindowVisible(button));
+    EXPECT_EQ(ControlText(button), L"Compute SHA-256");
+    EXPECT_EQ(ItemText(properties, IDC_PR_CHECKSUM), L"");
+    EXPECT_EQ(ItemText(properties, IDC_PR_CHECKSUM_FROM), L"");
+    EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(properties, IDC_PR_CHECKSUM), GWL_STYLE) & ES_READONLY);
+    RECT box{}, hash{};
+    GetWindowRect(GetDlgItem(properties, IDC_PR_CHECKSUM), &box);
+    GetWindowRect(button, &hash);
+    EXPECT_LE(box.right, hash.left) << "the box leaves the button its place";
+
+    ClickItem(properties, IDC_PR_HASH);
+    EXPECT_TRUE(WaitUntil(20000, [&] { return ItemText(properties, IDC_PR_CHECKSUM) == k4MibSha256; }))
+        << Narrow(ItemText(properties, IDC_PR_CHECKSUM));
+    EXPECT_EQ(ItemText(properties, IDC_PR_CHECKSUM_FROM), L"SHA-256 of the file");
+    EXPECT_TRUE(WaitUntil(3000, [&] { return ControlText(button) == L"Copy" && IsWindowEnabled(button); }));
+    ClickItem(properties, IDC_PR_HASH);
+    EXPECT_TRUE(WaitUntil(3000, [&] { return ClipboardText() == k4MibSha256; })) << Narrow(ClipboardText());
+    EXPECT_TRUE(WaitUntil(
+        3000, [&] { return ItemText(properties, IDC_PR_CHECKSUM_FROM) == L"Copied to the clipboard"; }));
+    Press(properties, IDCANCEL);
+    EXPECT_EQ(Utf16FileText(ListPath(DataFolder())).find(L"Checksum="), std::wstring::npos)
+        << "the file's own digest is not an expected value";
+
+    // The server names small.bin's digest: checked, and shown as the server's.
+    ASSERT_NO_FATAL_FAILURE(EnterAddress(NginxUrl(L"/digest/small.bin")));
+    HWND dialog = Dialog(L"New Download");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(WaitForInfo(dialog, L"1000 Bytes"));
+    Press(dialog, IDOK);
+    HWND done = WaitForTopWindow(vonu_.id(), L"#32770", L"Download complete  small.bin", 30000);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(ItemText(done, IDC_COMPLETE_CHECKSUM), L"Verified (SHA-256)    Named by the server");
+    Press(done, IDCANCEL);
+}
+
 bool LeftToRight(HWND control) {
     const LONG_PTR ex = GetWindowLongPtrW(control, GWL_EXSTYLE);
     return !(ex & (WS_EX_LAYOUTRTL | WS_EX_RTLREADING | WS_EX_RIGHT));

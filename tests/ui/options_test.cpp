@@ -136,6 +136,7 @@ TEST_F(OptionsTest, EveryPageReachesItsFileAndCancelOrARefusalChangesNothing) {
     EXPECT_EQ(ComboIndex(options, IDC_OPT_MAX_CONN), 3) << "6 is not a choice: 8 shows";
     EXPECT_EQ(ComboIndex(options, IDC_OPT_LANGUAGE), 0) << "English";
     EXPECT_FALSE(PageChecked(options, IDC_OPT_RUN_AT_START));
+    EXPECT_TRUE(PageChecked(options, IDC_OPT_CHECKSUM_FILES)) << "checksum files are looked for by default";
 
     // Each refusal keeps the dialog open on its page with its message; nothing is written.
     const struct {
@@ -238,6 +239,7 @@ TEST_F(OptionsTest, EveryPageReachesItsFileAndCancelOrARefusalChangesNothing) {
     SetPageCheck(options, IDC_OPT_CLIPBOARD, false);
     SetPageCheck(options, IDC_OPT_SOUND, true);
     SetPageCheck(options, IDC_OPT_RUN_AT_START, true);
+    SetPageCheck(options, IDC_OPT_CHECKSUM_FILES, false);
     ChooseProxyMode(options, 2);
     SetPageText(options, IDC_OPT_PROXY_SERVER, L" 127.0.0.1:3128 ");
     SetPageText(options, IDC_OPT_PAC_URL, L" http://127.0.0.1:9/proxy.pac ");
@@ -269,6 +271,7 @@ TEST_F(OptionsTest, EveryPageReachesItsFileAndCancelOrARefusalChangesNothing) {
         {L"Clipboard", L"0"}, {L"Sound", L"1"}, {L"Language", L"en"}, {L"ProxyMode", L"2"},
         {L"Proxy", L"127.0.0.1:3128"}, {L"PacUrl", L"http://127.0.0.1:9/proxy.pac"}, {L"ScanOn", L"1"},
         {L"ScanExe", scanner}, {L"ScanArgs", L"\"\"[file]\"\""}, {L"ServerLimits", L"Dl.Example.com=3;files.example.org=2"},
+        {L"ChecksumFiles", L"0"},
     };
     for (const auto& [key, value] : keys) EXPECT_EQ(RawValue(settings, key), value) << Narrow(key);
     wchar_t args[64] = {};
@@ -289,6 +292,7 @@ TEST_F(OptionsTest, EveryPageReachesItsFileAndCancelOrARefusalChangesNothing) {
     EXPECT_EQ(ComboIndex(options, IDC_OPT_MAX_CONN), 5);
     EXPECT_TRUE(PageChecked(options, IDC_OPT_RUN_AT_START));
     EXPECT_TRUE(PageChecked(options, IDC_OPT_PROXY_NAMED));
+    EXPECT_FALSE(PageChecked(options, IDC_OPT_CHECKSUM_FILES));
     // Edit opens the stored login; Remove takes it out of the list, and OK out of logins.ini.
     HWND loginList = PageItem(options, IDC_OPT_LOGIN_LIST);
     ListViewSelect(loginList, {0});

@@ -63,6 +63,29 @@ TEST(ProgressBarAnimation, EasesUpJumpsDownAndSettlesExactly) {
     EXPECT_LT(a.shownPercent, 45.0);
 }
 
+// While the finished file is being checked the whole-file bar shows how much of it was
+// hashed: it drops from the full file to the check's start and fills again as it goes.
+TEST(ProgressBarAnimation, CheckOfTheFinishedFileShowsItsOwnProgress) {
+    BarAnimation a;
+    DownloadSnapshot d = Download(DownloadState::Downloading, {250, 250, 250, 250});
+    TakeSnapshot(a, d);
+    EXPECT_EQ(a.shownPercent, 100.0);
+    d.verifying = true;
+    d.verifiedBytes = 0;
+    AnimationStep(a, d);
+    EXPECT_EQ(a.shownPercent, 0.0) << "the check starts at the left edge";
+    d.verifiedBytes = 600;
+    Settle(a, d);
+    EXPECT_EQ(a.shownPercent, 60.0);
+    const std::vector<BarSpan> spans = BarSpans(a, d, BarMode::WholeFile, 100, 0);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(spans[0].x1, 60);
+    d.verifying = false;
+    d.state = DownloadState::Complete;
+    Settle(a, d);
+    EXPECT_EQ(a.shownPercent, 100.0) << "a verified file is whole again";
+}
+
 TEST(ProgressBarAnimation, SegmentsNeverRunBackwardsAndAShortenedOneShowsAtOnce) {
     BarAnimation a;
     DownloadSnapshot d = Download(DownloadState::Downloading, {200, 0, 0, 0});

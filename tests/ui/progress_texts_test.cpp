@@ -54,6 +54,21 @@ TEST(ProgressTexts, StatusLineByState) {
              d.video = true;
          },
          L"Checking the file with the antivirus..."},
+        // The run is still live while the finished file is hashed: how far the check got.
+        {"verifying", DownloadState::Downloading,
+         [](DownloadSnapshot& d) {
+             d.verifying = true;
+             d.verifiedBytes = 2 * 1048576;
+             d.busySegments = {};
+         },
+         L"Verifying\u2026  (20%)"},
+        {"verifying a file of unknown size", DownloadState::Downloading,
+         [](DownloadSnapshot& d) {
+             d.verifying = true;
+             d.size = -1;
+             d.verifiedBytes = 2 * 1048576;
+         },
+         L"Verifying\u2026"},
         {"stopped", DownloadState::Stopped, [](DownloadSnapshot&) {}, L"Paused"},
         {"complete", DownloadState::Complete, [](DownloadSnapshot&) {}, L"Complete"},
         {"error", DownloadState::Error,
@@ -154,6 +169,10 @@ TEST(ProgressTexts, ArabicStatusAndButton) {
     d.state = DownloadState::Error;
     d.lastError = L"HTTP 404: file not found on the server";
     EXPECT_EQ(MakeProgressTexts(d).status.rfind(L"خطأ: ", 0), 0u) << "the Arabic word leads";
+    d.state = DownloadState::Downloading;
+    d.verifying = true;
+    d.verifiedBytes = d.size / 2;
+    EXPECT_EQ(MakeProgressTexts(d).status, L"جارٍ التحقق\u2026  (50%)");
 }
 
 TEST(ConnectionRows, InfoRule) {
