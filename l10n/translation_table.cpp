@@ -415,6 +415,7 @@ constexpr TranslationPair kTable[] = {
     {L"Version %s is ready. Click here to see what's new.", L"الإصدار %s جاهز. انقر هنا لمعرفة الجديد."},
     {L"Update installed", L"تم تثبيت التحديث"},
     {L"Vonu is now on version %s.", L"ڤونو الآن على الإصدار %s."},
+    {L"Added from remote control", L"أُضيف من التحكم عن بُعد"},
     {L"Check for new versions of Vonu once a day", L"البحث عن إصدارات جديدة من ڤونو مرة يوميًا"},
     {L"The update information could not be read", L"تعذرت قراءة معلومات التحديث"},
     {L"The update address is not secure", L"عنوان التحديث غير آمن"},

@@ -41,6 +41,10 @@ struct EditedSettings {
     std::wstring Proxy, PacUrl;
     bool ScanOn = false;
     std::wstring ScanExe, ScanArgs;
+    bool RemoteOn = false;
+    uint32_t RemotePort = 6800;
+    std::wstring RemoteToken;
+    bool RemoteLocalOnly = true;
 };
 
 // UI thread (the only writer of the settings fields).

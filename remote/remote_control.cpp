@@ -1,0 +1,54 @@
+#include "remote/remote_control.h"
+
+#include <memory>
+
+#include "model/data_folder.h"
+#include "model/download_manager.h"
+#include "model/text_encoding.h"
+#include "remote/rpc_server.h"
+
+namespace vonu {
+namespace {
+
+struct Running {
+    std::unique_ptr<RpcServer> server;
+    RpcServerConfig config;
+    std::wstring problem;
+};
+
+Running& Current() {
+    static Running running;
+    return running;
+}
+
+bool SameConfig(const RpcServerConfig& a, const RpcServerConfig& b) {
+    return a.port == b.port && a.localOnly == b.localOnly && a.secret == b.secret && a.dataFolder == b.dataFolder;
+}
+
+}  // namespace
+
+void ApplyRemoteControl() {
+    const DownloadManager& m = Manager();
+    Running& r = Current();
+    if (!m.RemoteOn) {
+        r.server.reset();
+        r.problem.clear();
+        return;
+    }
+    RpcServerConfig config;
+    config.port = static_cast<uint16_t>(m.RemotePort);
+    config.localOnly = m.RemoteLocalOnly;
+    config.secret = WideToUtf8(m.RemoteToken);
+    config.dataFolder = DataFolder();
+    if (r.server && SameConfig(config, r.config)) return;
+    r.server.reset();  // the port is free again before the new server takes it
+    r.config = config;
+    r.problem.clear();
+    r.server = RpcServer::Start(Manager(), config, r.problem);
+}
+
+void StopRemoteControl() { Current().server.reset(); }
+
+std::wstring RemoteControlProblem() { return Current().problem; }
+
+}  // namespace vonu
