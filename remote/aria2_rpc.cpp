@@ -242,6 +242,7 @@ private:
             ShowMainWindowBalloon(*w, Translate(L"Added from remote control"), shown);
         });
         if (!ran) return NotRun();
+        c_.touched.push_back(id);
         return Quoted(GidOf(id));
     }
 
@@ -264,6 +265,7 @@ private:
             c_.removed.push_back(*last);
             if (c_.removed.size() > kRemovedMemory) c_.removed.pop_front();
         }
+        c_.touched.push_back(id);
         return Quoted(GidOf(id));
     }
 
@@ -281,6 +283,7 @@ private:
         });
         if (!ran) return NotRun();
         if (!paused) return RpcError{kAria2Error, "GID " + WideToUtf8(GidOf(id)) + " cannot be paused now"};
+        c_.touched.push_back(id);
         return Quoted(GidOf(id));
     }
 
@@ -298,6 +301,7 @@ private:
         });
         if (!ran) return NotRun();
         if (!started) return RpcError{kAria2Error, "GID " + WideToUtf8(GidOf(id)) + " cannot be unpaused now"};
+        c_.touched.push_back(id);
         return Quoted(GidOf(id));
     }
 

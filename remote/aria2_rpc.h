@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/download_manager.h"
 #include "remote/aria2_status.h"
@@ -41,6 +42,9 @@ struct RpcContext {
     std::wstring dataFolder;     // where list.ini is saved after an add
     std::function<bool(const UiCall&)> runOnUi;
     std::deque<RemoteStatus> removed;  // newest last; the caller's thread only
+    // The downloads the calls added, paused, resumed or removed, for the caller's
+    // notifications; the caller clears it.
+    std::vector<int32_t> touched;
 };
 
 struct RpcReply {

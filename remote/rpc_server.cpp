@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -109,7 +110,7 @@ const char* NotificationOf(DownloadState before, bool known, DownloadState now, 
 }  // namespace
 
 struct RpcServer::State {
-    State(DownloadManager& m, RpcServerConfig c) : config(std::move(c)), context{m, config.secret, config.dataFolder, {}, {}} {
+    State(DownloadManager& m, RpcServerConfig c) : config(std::move(c)), context{m, config.secret, config.dataFolder, {}, {}, {}} {
         context.runOnUi = [this](const UiCall& call) { return RunOnUiThread(call, stop); };
     }
 
@@ -135,7 +136,11 @@ struct RpcServer::State {
     std::string Answer(Connection& c, std::string_view body, ULONGLONG now);
     void Send(Connection& c, std::string bytes);
     void Watch();
+    // Notifications: a download's state now (nothing: gone) against the last one seen.
+    void NoteState(int32_t id, std::optional<DownloadState> now, std::string& frames);
+    void NotifyTouched();  // the downloads the last call changed, at once
     void PollNotifications();
+    void Broadcast(const std::string& frames);
 };
 
 void RpcServer::State::Send(Connection& c, std::string bytes) {
@@ -152,6 +157,12 @@ std::string RpcServer::State::Answer(Connection& c, std::string_view body, ULONG
         return "{\"id\":null,\"jsonrpc\":\"2.0\",\"error\":{\"code\":1,\"message\":\"Too many wrong tokens from this "
                "address: try again in a minute.\"}}";
     const RpcReply reply = AnswerRpc(body, context);
+    // What a call changed is told at once, before its answer, as aria2 does; the regular
+    // look at the list would see a pause undone within a quarter second too late.
+    if (watching)
+        NotifyTouched();
+    else
+        context.touched.clear();
     if (reply.wrongToken) {
         while (!p.wrong.empty() && now - p.wrong.front() >= kWrongTokenWindowMs) p.wrong.pop_front();
         p.wrong.push_back(now);
@@ -370,6 +381,54 @@ void RpcServer::State::Watch() {
     for (const auto& item : context.manager.downloads) seen[item->id] = item->state;
 }
 
+void AppendNotification(std::string& frames, const char* method, int32_t id) {
+    std::string text = "{\"jsonrpc\":\"2.0\",\"method\":\"";
+    text += method;
+    text += "\",\"params\":[{\"gid\":";
+    AppendJsonString(text, GidOf(id));
+    text += "}]}";
+    frames += WebSocketFrame(kWsText, text);
+}
+
+void RpcServer::State::NoteState(int32_t id, std::optional<DownloadState> now, std::string& frames) {
+    const auto before = seen.find(id);
+    const bool known = before != seen.end();
+    if (!now) {
+        if (known) {
+            AppendNotification(frames, "aria2.onDownloadStop", id);
+            seen.erase(before);
+        }
+        return;
+    }
+    bool startFirst = false;
+    if (const char* method = NotificationOf(known ? before->second : *now, known, *now, startFirst)) {
+        if (startFirst) AppendNotification(frames, "aria2.onDownloadStart", id);
+        AppendNotification(frames, method, id);
+    }
+    seen[id] = *now;
+}
+
+void RpcServer::State::Broadcast(const std::string& frames) {
+    if (frames.empty()) return;
+    for (const auto& c : connections)
+        if (c->webSocket && !c->closing && !c->dead) Send(*c, frames);
+}
+
+void RpcServer::State::NotifyTouched() {
+    std::vector<std::pair<int32_t, std::optional<DownloadState>>> now;
+    {
+        std::lock_guard guard(context.manager.lock);
+        for (int32_t id : context.touched) {
+            const std::shared_ptr<DownloadItem> item = context.manager.FindLocked(id);
+            now.emplace_back(id, item ? std::optional<DownloadState>(item->state) : std::nullopt);
+        }
+    }
+    context.touched.clear();
+    std::string frames;
+    for (const auto& [id, state] : now) NoteState(id, state, frames);
+    Broadcast(frames);
+}
+
 void RpcServer::State::PollNotifications() {
     std::vector<std::pair<int32_t, DownloadState>> now;
     {
@@ -378,29 +437,17 @@ void RpcServer::State::PollNotifications() {
         for (const auto& item : context.manager.downloads) now.emplace_back(item->id, item->state);
     }
     std::string frames;
-    auto add = [&frames](const char* method, int32_t id) {
-        std::string text = std::string("{\"jsonrpc\":\"2.0\",\"method\":\"") + method + "\",\"params\":[{\"gid\":";
-        AppendJsonString(text, GidOf(id));
-        frames += WebSocketFrame(kWsText, text + "}]}");
-    };
-    std::unordered_map<int32_t, DownloadState> next;
-    next.reserve(now.size());
+    std::unordered_map<int32_t, bool> listed;
+    listed.reserve(now.size());
     for (const auto& [id, state] : now) {
-        const auto before = seen.find(id);
-        const bool known = before != seen.end();
-        bool startFirst = false;
-        if (const char* method = NotificationOf(known ? before->second : state, known, state, startFirst)) {
-            if (startFirst) add("aria2.onDownloadStart", id);
-            add(method, id);
-        }
-        next.emplace(id, state);
+        NoteState(id, state, frames);
+        listed.emplace(id, true);
     }
+    std::vector<int32_t> gone;
     for (const auto& [id, state] : seen)
-        if (!next.count(id)) add("aria2.onDownloadStop", id);
-    seen = std::move(next);
-    if (frames.empty()) return;
-    for (const auto& c : connections)
-        if (c->webSocket && !c->closing && !c->dead) Send(*c, frames);
+        if (!listed.count(id)) gone.push_back(id);
+    for (int32_t id : gone) NoteState(id, std::nullopt, frames);
+    Broadcast(frames);
 }
 
 void RpcServer::State::Run() {

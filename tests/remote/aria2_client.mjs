@@ -56,6 +56,13 @@ function freePort() {
   });
 }
 
+function listening(port) {
+  return poll(15, () => new Promise((resolve) => {
+    const s = net.connect(port, "127.0.0.1", () => { s.end(); resolve(true); });
+    s.on("error", () => resolve(false));
+  }));
+}
+
 function nginxPort(serversDir) {
   const text = fs.readFileSync(path.join(serversDir, "ports.txt"), "utf8");
   return Number(/HTTP_PORT=(\d+)/.exec(text)[1]);
@@ -68,14 +75,16 @@ async function scenario(port, secret, dir, base, label) {
   const aria2 = new Aria2({ host: "127.0.0.1", port, secret, path: "/jsonrpc" });
   const seen = { steps: [], notes: [[], [], []] };
   const gids = [];
+  // By GID as they come: a start may arrive before the answer that names the GID.
+  const heard = new Map();
   aria2.on("onDownloadStart", ([e]) => note(e, "start"));
   aria2.on("onDownloadPause", ([e]) => note(e, "pause"));
   aria2.on("onDownloadComplete", ([e]) => note(e, "complete"));
   aria2.on("onDownloadError", ([e]) => note(e, "error"));
   aria2.on("onDownloadStop", ([e]) => note(e, "stop"));
   function note(event, what) {
-    const i = gids.indexOf(event.gid);
-    if (i >= 0 && !seen.notes[i].includes(what)) seen.notes[i].push(what);
+    if (!heard.has(event.gid)) heard.set(event.gid, []);
+    if (!heard.get(event.gid).includes(what)) heard.get(event.gid).push(what);
   }
   const status = async (i) => (await aria2.call("tellStatus", gids[i], ["gid", "status", "downloadSpeed",
                                                                         "completedLength", "totalLength"]));
@@ -133,6 +142,7 @@ async function scenario(port, secret, dir, base, label) {
     const stopped = await aria2.call("tellStopped", 0, 10, ["gid", "status"]);
     check(gids.every((g) => stopped.some((s) => s.gid === g)), `${label}: tellStopped lists all three`);
     await sleep(1000);  // the last notifications
+    seen.notes = gids.map((g) => heard.get(g) || []);
   } finally {
     await aria2.close().catch(() => {});
   }
@@ -173,10 +183,7 @@ async function main() {
                               "--no-conf", "--allow-overwrite=true", "--auto-file-renaming=false",
                               "--stop-with-process=" + process.pid],
                    { stdio: "ignore" });
-    await poll(10, () => new Promise((resolve) => {
-      const s = net.connect(aria2cPort, "127.0.0.1", () => { s.end(); resolve(true); });
-      s.on("error", () => resolve(false));
-    }));
+    await listening(aria2cPort);
     const reference = await scenario(aria2cPort, secret, path.join(work, "aria2c"), base, "aria2c");
     process.kill(aria2c.pid);
 
@@ -184,6 +191,8 @@ async function main() {
     check(driver("seed", String(vonuPort), secret) === 0, "the data folder is seeded");
     vonuStarted = true;
     check(driver("start") === 0, "Vonu.exe started with remote control on");
+    // The main window comes first; the server listens a moment later.
+    check(await listening(vonuPort), "Vonu listens on the port of its settings");
     const vonuDir = "Z:" + path.join(work, "vonu").replaceAll("/", "\\");
     const vonu = await scenario(vonuPort, secret, vonuDir, base, "vonu");
 
@@ -195,7 +204,8 @@ async function main() {
             `download ${i + 1}: the same notifications as aria2c: ${a.join(",")} / ${v.join(",")}`);
     }
   } catch (e) {
-    check(false, "the scenario ran: " + (e && e.stack ? e.stack : e));
+    check(false, "the scenario ran: " + (e && e.stack ? e.stack : JSON.stringify(e)) +
+                 (e && e.code !== undefined ? ` (code ${e.code}: ${e.message})` : ""));
   } finally {
     await cleanup();
     clearTimeout(deadline);

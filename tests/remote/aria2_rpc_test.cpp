@@ -69,6 +69,7 @@ protected:
                            call(nullptr);
                            return true;
                        },
+                       {},
                        {}};
 };
 
@@ -100,7 +101,7 @@ TEST_F(Aria2RpcTest, EveryCallNeedsTheToken) {
         }
     }
     // Without a token set, nothing is accepted at all.
-    RpcContext open{Manager(), "", data.path(), context.runOnUi, {}};
+    RpcContext open{Manager(), "", data.path(), context.runOnUi, {}, {}};
     EXPECT_TRUE(AnswerRpc(Call("aria2.getVersion", "[\"token:\"]"), open).wrongToken);
 }
 
