@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "l10n/localization.h"
+#include "l10n/text_format.h"
 #include "model/data_folder.h"
 #include "model/download_manager.h"
 #include "model/text_encoding.h"
@@ -44,7 +46,11 @@ void ApplyRemoteControl() {
     r.server.reset();  // the port is free again before the new server takes it
     r.config = config;
     r.problem.clear();
-    r.server = RpcServer::Start(Manager(), config, r.problem);
+    std::wstring error;
+    r.server = RpcServer::Start(Manager(), config, error);
+    if (!r.server)
+        r.problem = FormatText(Translate(L"Remote control could not start on port %s. Another program may be using it."),
+                               std::to_wstring(config.port).c_str());
 }
 
 void StopRemoteControl() { Current().server.reset(); }

@@ -12,7 +12,8 @@ namespace vonu {
 void ApplyRemoteControl();
 // At exit: the server's thread is joined (within a second).
 void StopRemoteControl();
-// The last start's failure as one English sentence; empty when it runs or is off.
+// The last start's failure as one sentence in the interface's language; empty when it runs
+// or is off.
 std::wstring RemoteControlProblem();
 
 }  // namespace vonu
