@@ -154,8 +154,8 @@ private:
     Outcome Call(const std::wstring& method, const std::vector<const JsonValue*>& a) {
         if (method == L"aria2.addUri") return AddUri(a);
         if (method == L"aria2.remove" || method == L"aria2.forceRemove") return Remove(a);
-        if (method == L"aria2.pause" || method == L"aria2.forcePause") return Pause(a);
-        if (method == L"aria2.unpause") return Unpause(a);
+        if (method == L"aria2.pause" || method == L"aria2.forcePause") return PauseOrUnpause(a, true);
+        if (method == L"aria2.unpause") return PauseOrUnpause(a, false);
         if (method == L"aria2.pauseAll" || method == L"aria2.forcePauseAll") {
             if (!c_.runOnUi([this](MainWindow*) { StopAll(c_.manager); })) return NotRun();
             return std::string("\"OK\"");
@@ -269,38 +269,28 @@ private:
         return Quoted(GidOf(id));
     }
 
-    Outcome Pause(const std::vector<const JsonValue*>& a) {
+    // pause: an active or waiting download stops; unpause: a paused one starts.
+    Outcome PauseOrUnpause(const std::vector<const JsonValue*>& a, bool pause) {
         const auto found = Existing(a);
         if (const auto* e = std::get_if<RpcError>(&found)) return *e;
         const int32_t id = std::get<int32_t>(found);
-        bool paused = false;
+        bool changed = false;
         const bool ran = c_.runOnUi([&](MainWindow* w) {
             const std::optional<RemoteStatus> s = StatusOf(c_.manager, id);
-            if (!s || (s->status != L"active" && s->status != L"waiting")) return;
-            StopDownload(c_.manager, id);
-            paused = true;
+            if (!s) return;
+            if (pause && (s->status == L"active" || s->status == L"waiting"))
+                StopDownload(c_.manager, id);
+            else if (!pause && s->status == L"paused")
+                StartDownload(c_.manager, id);
+            else
+                return;
+            changed = true;
             if (w) RefreshList(*w);
         });
         if (!ran) return NotRun();
-        if (!paused) return RpcError{kAria2Error, "GID " + WideToUtf8(GidOf(id)) + " cannot be paused now"};
-        c_.touched.push_back(id);
-        return Quoted(GidOf(id));
-    }
-
-    Outcome Unpause(const std::vector<const JsonValue*>& a) {
-        const auto found = Existing(a);
-        if (const auto* e = std::get_if<RpcError>(&found)) return *e;
-        const int32_t id = std::get<int32_t>(found);
-        bool started = false;
-        const bool ran = c_.runOnUi([&](MainWindow* w) {
-            const std::optional<RemoteStatus> s = StatusOf(c_.manager, id);
-            if (!s || s->status != L"paused") return;
-            StartDownload(c_.manager, id);
-            started = true;
-            if (w) RefreshList(*w);
-        });
-        if (!ran) return NotRun();
-        if (!started) return RpcError{kAria2Error, "GID " + WideToUtf8(GidOf(id)) + " cannot be unpaused now"};
+        if (!changed)
+            return RpcError{kAria2Error, "GID " + WideToUtf8(GidOf(id)) + (pause ? " cannot be paused now"
+                                                                                  : " cannot be unpaused now")};
         c_.touched.push_back(id);
         return Quoted(GidOf(id));
     }
