@@ -254,14 +254,17 @@ bool RpcServer::State::HandleHttp(Connection& c, ULONGLONG now) {
         return false;
     }
     if (c.in.size() < headEnd + 4 + length) return false;
+    // A client that asks to close (or speaks HTTP/1.0) gets its answer and then the close.
+    const bool close = ContainsNoCase(HeaderValue(head, "Connection"), "close") || line.ends_with("HTTP/1.0");
     const std::string body = c.in.substr(headEnd + 4, length);
-    c.in.erase(0, headEnd + 4 + length);
+    c.in.erase(0, headEnd + 4 + length);  // `head` and `line` end here
     c.requestStart = c.in.empty() ? 0 : now;
     const std::string reply = Answer(c, body, now);
     Send(c, reply.empty() ? std::string("HTTP/1.1 204 No Content\r\nAccess-Control-Allow-Origin: *\r\n"
                                         "Content-Length: 0\r\n\r\n")
-                          : HttpResponse("200 OK", reply, false));
-    return true;
+                          : HttpResponse("200 OK", reply, close));
+    if (close) c.closing = true;
+    return !close;
 }
 
 bool RpcServer::State::HandleWebSocket(Connection& c) {

@@ -28,7 +28,10 @@ void ShowToken(HWND page, const std::wstring& token, bool fresh) {
 }
 
 bool CopyText(HWND owner, const std::wstring& text) {
-    if (!OpenClipboard(owner)) return false;
+    // Another program may hold the clipboard for a moment (a clipboard manager reading it).
+    bool open = false;
+    for (int attempt = 0; attempt < 10 && !(open = OpenClipboard(owner)); ++attempt) Sleep(20);
+    if (!open) return false;
     EmptyClipboard();
     bool done = false;
     const size_t bytes = (text.size() + 1) * sizeof(wchar_t);

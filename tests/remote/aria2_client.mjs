@@ -71,7 +71,7 @@ function nginxPort(serversDir) {
 // The same scenario against whichever server listens on `port`. Returns what was seen, in
 // a form that does not depend on the server: states at each step and notifications per
 // download, by the download's place in the scenario.
-async function scenario(port, secret, dir, base, label) {
+async function scenario(port, secret, dir, base, label, afterAdding = async () => {}) {
   const aria2 = new Aria2({ host: "127.0.0.1", port, secret, path: "/jsonrpc" });
   const seen = { steps: [], notes: [[], [], []] };
   const gids = [];
@@ -109,6 +109,7 @@ async function scenario(port, secret, dir, base, label) {
     gids.push(await aria2.call("addUri", [`${base}/slow/20mib.bin?remote=${label}`],
                                { dir, out: "slow.bin", split: "1", "max-connection-per-server": "1" }));
     check(gids.every((g) => /^[0-9a-f]{16}$/.test(g)), `${label}: every GID is 16 hex digits`);
+    await afterAdding();
     await waitFor(0, ["complete"]);
     await waitFor(1, ["complete"]);
     await waitFor(2, ["active"]);
@@ -194,7 +195,9 @@ async function main() {
     // The main window comes first; the server listens a moment later.
     check(await listening(vonuPort), "Vonu listens on the port of its settings");
     const vonuDir = "Z:" + path.join(work, "vonu").replaceAll("/", "\\");
-    const vonu = await scenario(vonuPort, secret, vonuDir, base, "vonu");
+    const vonu = await scenario(vonuPort, secret, vonuDir, base, "vonu", async () => {
+      check(driver("balloon", "slow.bin") === 0, "vonu: the tray balloon names what remote control added");
+    });
 
     check(JSON.stringify(vonu.steps) === JSON.stringify(reference.steps),
           `the same states as aria2c: ${JSON.stringify(reference.steps)} / ${JSON.stringify(vonu.steps)}`);

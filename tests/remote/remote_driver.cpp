@@ -4,6 +4,7 @@
 //
 //   remote_driver.exe seed PORT TOKEN   an empty list, English, remote control on that port
 //   remote_driver.exe start             starts Vonu.exe and waits for its main window
+//   remote_driver.exe balloon TEXT      exit 0 when a tray balloon showing TEXT appears within 10 s
 //   remote_driver.exe stop              closes open dialogs, exits Vonu, waits for its end
 //   remote_driver.exe clear             removes the seeded files
 #include <windows.h>
@@ -13,6 +14,7 @@
 
 #include "tests/browser/running_vonu.h"
 #include "tests/support/process.h"
+#include "tests/support/remote_controls.h"
 #include "tests/support/sample_list.h"
 
 using namespace vonu::test;
@@ -42,6 +44,15 @@ int wmain(int argc, wchar_t** argv) {
         if (!vonu.started()) return Fail("Vonu.exe did not start");
         return WaitForMainWindow(vonu.id(), 30000) ? 0 : Fail("no main window");
     }
+    if (command == L"balloon" && argc == 3) {
+        const std::wstring text = argv[2];
+        const bool shown = WaitUntil(10000, [&] {
+            for (const ShownBalloon& b : ShownBalloons())
+                if (b.text.find(text) != std::wstring::npos) return true;
+            return false;
+        });
+        return shown ? 0 : Fail("no balloon showed the text");
+    }
     if (command == L"stop") return ExitRunningVonu() ? 0 : Fail("Vonu did not exit");
-    return Fail("usage: remote_driver.exe seed PORT TOKEN | start | stop | clear");
+    return Fail("usage: remote_driver.exe seed PORT TOKEN | start | balloon TEXT | stop | clear");
 }

@@ -167,6 +167,14 @@ TEST_F(RpcServerTest, AnswersOverHttpAndKeepsTheConnection) {
     ASSERT_TRUE(c.Send(Post(VersionCall())));
     EXPECT_TRUE(Answered(c.Response()));
 
+    // Asked to close: the answer, then the close.
+    Client once(port);
+    std::string closing = Post(VersionCall());
+    closing.insert(closing.find("\r\n") + 2, "Connection: close\r\n");
+    ASSERT_TRUE(once.Send(closing));
+    EXPECT_TRUE(Answered(once.Response()));
+    EXPECT_TRUE(once.ClosedByPeer());
+
     Client other(port);
     ASSERT_TRUE(other.Send("GET /elsewhere HTTP/1.1\r\n\r\n"));
     EXPECT_EQ(other.Response().rfind("HTTP/1.1 404", 0), 0u);
