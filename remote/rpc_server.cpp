@@ -110,7 +110,8 @@ const char* NotificationOf(DownloadState before, bool known, DownloadState now, 
 }  // namespace
 
 struct RpcServer::State {
-    State(DownloadManager& m, RpcServerConfig c) : config(std::move(c)), context{m, config.secret, config.dataFolder, {}, {}, {}} {
+    State(DownloadManager& m, RpcServerConfig c)
+        : config(std::move(c)), context{m, config.secret, config.dataFolder, {}, {}, {}} {
         context.runOnUi = [this](const UiCall& call) { return RunOnUiThread(call, stop); };
     }
 
@@ -152,6 +153,13 @@ void RpcServer::State::Send(Connection& c, std::string bytes) {
 }
 
 std::string RpcServer::State::Answer(Connection& c, std::string_view body, ULONGLONG now) {
+    // Addresses whose wrong tokens have all aged out are forgotten once the table grows, so
+    // many addresses guessing once each cannot fill the memory.
+    if (penalties.size() > kMaxConnections * 4)
+        std::erase_if(penalties, [now](const auto& entry) {
+            const Penalty& q = entry.second;
+            return q.blockedUntil <= now && (q.wrong.empty() || now - q.wrong.back() >= kWrongTokenWindowMs);
+        });
     Penalty& p = penalties[c.peer];
     if (p.blockedUntil > now)
         return "{\"id\":null,\"jsonrpc\":\"2.0\",\"error\":{\"code\":1,\"message\":\"Too many wrong tokens from this "
