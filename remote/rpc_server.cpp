@@ -45,6 +45,7 @@ struct Connection {
     ULONGLONG drainUntil = 0;
     std::string message;  // a WebSocket message arriving in fragments
     bool inMessage = false;
+    bool peerDone = false;  // the client sent all it will (FIN): answer what came, then close
     bool dead = false;
 };
 
@@ -346,7 +347,10 @@ void RpcServer::State::Read(Connection& c, ULONGLONG now) {
             if (c.in.size() > kMaxRpcBytes + kMaxHeadBytes + 64 * 1024) break;
             continue;
         }
-        if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) c.dead = true;
+        if (n == 0)
+            c.peerDone = true;
+        else if (WSAGetLastError() != WSAEWOULDBLOCK)
+            c.dead = true;
         break;
     }
     Handle(c, now);
@@ -468,7 +472,7 @@ void RpcServer::State::Run() {
         FD_ZERO(&writable);
         FD_SET(listener, &readable);
         for (const auto& c : connections) {
-            FD_SET(c->socket, &readable);
+            if (!c->peerDone) FD_SET(c->socket, &readable);
             if (!c->out.empty()) FD_SET(c->socket, &writable);
         }
         timeval wait{0, static_cast<long>(kSelectMicroseconds)};
@@ -479,6 +483,7 @@ void RpcServer::State::Run() {
         for (const auto& c : connections) {
             if (FD_ISSET(c->socket, &readable)) Read(*c, now);
             if (!c->out.empty() && !c->dead) Flush(*c);
+            if (c->peerDone && c->out.empty()) c->dead = true;
             if (c->closing && c->out.empty() && !c->sentShutdown && !c->dead) {
                 shutdown(c->socket, SD_SEND);
                 c->sentShutdown = true;

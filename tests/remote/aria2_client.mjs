@@ -150,6 +150,48 @@ async function scenario(port, secret, dir, base, label, afterAdding = async () =
   return seen;
 }
 
+// Raw HTTP to the server: the status and the body.
+function rawPost(port, body, headers = {}) {
+  return new Promise((resolve) => {
+    const s = net.connect(port, "127.0.0.1", () => {
+      const head = Object.entries({ "Content-Length": Buffer.byteLength(body), ...headers })
+        .map(([k, v]) => `${k}: ${v}\r\n`).join("");
+      s.write(`POST /jsonrpc HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n${head}\r\n`);
+      s.end(body);
+    });
+    let data = "";
+    s.on("data", (d) => { data += d; });
+    s.on("error", () => resolve({ status: 0, body: "" }));
+    s.on("close", () => {
+      const end = data.indexOf("\r\n\r\n");
+      resolve({ status: Number(data.slice(9, 12)) || 0, body: end >= 0 ? data.slice(end + 4) : "" });
+    });
+  });
+}
+
+// Bad input to the running Vonu: each refused with a JSON-RPC error, a hundred connections
+// at once all answered, and afterwards the program still answers and has lost nothing.
+async function badInput(port, secret, label) {
+  const call = (params) => JSON.stringify({ jsonrpc: "2.0", id: 1, method: "aria2.getVersion", params });
+  const code = (r) => { try { return JSON.parse(r.body).error.code; } catch { return undefined; } };
+  const before = await rawPost(port, JSON.stringify({ jsonrpc: "2.0", id: 1, method: "aria2.tellStopped",
+                                                      params: [`token:${secret}`, 0, 100, ["gid"]] }));
+  check(code(await rawPost(port, call([]))) === 1, `${label}: no token is refused`);
+  check(code(await rawPost(port, "{\"id\":")) === -32700, `${label}: invalid JSON is refused`);
+  check(code(await rawPost(port, "[".repeat(40) + "]".repeat(40))) === -32700, `${label}: deep nesting is refused`);
+  const big = await rawPost(port, " ".repeat(1024 * 1024 + 1));
+  check(big.status === 413 && code(big) === -32600, `${label}: 1 MiB + 1 is refused`);
+  const calls = Array.from({ length: 1001 }, () => ({ methodName: "aria2.getVersion", params: [`token:${secret}`] }));
+  check(code(await rawPost(port, JSON.stringify({ jsonrpc: "2.0", id: 1, method: "system.multicall",
+                                                  params: [calls] }))) === -32600,
+        `${label}: a multicall of 1,001 is refused`);
+  const many = await Promise.all(Array.from({ length: 100 }, () => rawPost(port, call([`token:${secret}`]))));
+  check(many.every((r) => r.status === 200 && r.body.includes("version")), `${label}: 100 connections at once are answered`);
+  const after = await rawPost(port, JSON.stringify({ jsonrpc: "2.0", id: 1, method: "aria2.tellStopped",
+                                                     params: [`token:${secret}`, 0, 100, ["gid"]] }));
+  check(after.body === before.body && after.body.includes("result"), `${label}: nothing was lost`);
+}
+
 async function main() {
   const opts = options();
   const deadline = setTimeout(() => {
@@ -198,6 +240,7 @@ async function main() {
     const vonu = await scenario(vonuPort, secret, vonuDir, base, "vonu", async () => {
       check(driver("balloon", "slow.bin") === 0, "vonu: the tray balloon names what remote control added");
     });
+    await badInput(vonuPort, secret, "vonu");
 
     check(JSON.stringify(vonu.steps) === JSON.stringify(reference.steps),
           `the same states as aria2c: ${JSON.stringify(reference.steps)} / ${JSON.stringify(vonu.steps)}`);
