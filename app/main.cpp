@@ -17,6 +17,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             DispatchMessageW(&msg);
         }
         exitCode = static_cast<int>(msg.wParam);
+    } else {
+        exitCode = session.exitCode;
     }
     vonu::ExitApp(session);
     return exitCode;

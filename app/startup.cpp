@@ -8,6 +8,7 @@
 #include <ole2.h>
 
 #include "app/command_line.h"
+#include "app/command_line_add.h"
 #include "l10n/language.h"
 #include "ui/message_box.h"
 #include "ui/resource.h"
@@ -30,7 +31,9 @@
 #include "l10n/localization.h"
 #include "l10n/text_format.h"
 #include "model/version.h"
+#include "remote/remote_control.h"
 #include "ui/main_window.h"
+#include "ui/options_remote_page.h"
 #include "ui/tray_icon.h"
 #include "ui/updater_hooks.h"
 #include "update/update_check.h"
@@ -47,6 +50,14 @@ bool StartUp(HINSTANCE instance, const wchar_t* commandLine, AppSession& session
     if (args.host) {
         // Browser-started: relay one request and exit, before anything else of the start.
         RunNativeHost();
+        return false;
+    }
+
+    if (args.add.requested) {
+        // Hands the addresses to the running program (started hidden if need be) and ends.
+        const AddOutcome outcome = RunCommandLineAdd(args.add);
+        WriteErrorLines(outcome.sentences);
+        session.exitCode = outcome.exitCode;
         return false;
     }
 
@@ -74,6 +85,7 @@ bool StartUp(HINSTANCE instance, const wchar_t* commandLine, AppSession& session
     SetTransferWorker(RunTransfer);             // before anything can start a download
     SetUpdaterHooks({StartUpdateCheck, DownloadUpdateFile, SwapAndRestart, OldProgramPath});
     InstallLinkTools();
+    SetRemotePageHooks({ApplyRemoteControl, RemoteControlProblem});
 
     RegisterHosts();  // every start: a moved or updated installation heals itself
     SetHostRegistration(RegisterHosts);  // "Repair connection" runs it again
@@ -97,6 +109,7 @@ bool StartUp(HINSTANCE instance, const wchar_t* commandLine, AppSession& session
         UpdateWindow(session.mainWindow);
     }
     if (args.updated) ShowUpdateInstalledBalloon(session.mainWindow);  // needs the icon, made by now
+    ApplyRemoteControl();  // after the window: remote changes run on its thread
     return true;
 }
 
@@ -107,6 +120,7 @@ void ExitApp(AppSession& session) {
     // restart after a language change or an update must not wait behind them.
     if (session.instanceMutex) ReleaseMutex(session.instanceMutex.get());
     session.instanceMutex.reset();
+    StopRemoteControl();  // joined within a second; it reads the manager
     EndUpdateCheck();    // its thread uses the manager and the HTTP session
     EndCrawls(Manager());  // so do the site grabber's
     CloseHttpSession();  // every download's threads have ended by now

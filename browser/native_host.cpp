@@ -1,17 +1,12 @@
 #include "browser/native_host.h"
 
 #include "browser/native_message.h"
-#include "browser/program_file.h"
+#include "browser/main_program.h"
 #include "l10n/language.h"
 #include "ui/hand_over_record.h"
-#include "ui/main_window_search.h"
 
 namespace vonu {
 namespace {
-
-constexpr DWORD kSendTimeoutMs = 5000;
-constexpr int kWindowPolls = 150;  // 100 ms apart: about 15 seconds
-constexpr DWORD kSettleMs = 300;   // a found window finishes its start before the record
 
 // The Language key read straight from settings.ini: the data folder is only looked at,
 // never created, and nothing else of the settings is loaded.
@@ -23,11 +18,6 @@ std::string PingLanguage() {
     return StoredLanguageIsArabic(value, GetUserDefaultUILanguage()) ? "ar" : "en";
 }
 
-// The running program's main window: one that carries the property and whose process runs
-// this very program file. A window another program made to look like it would be handed the
-// address and the browser's cookies; it counts as no program running.
-HWND FindOwnMainWindow() { return FindMainWindowOf(UncutProgramPath()); }
-
 // "running" says whether the program runs, not where: no window is looked for, so a ping
 // loads no window DLLs (see ProgramRunning).
 std::string PingReply() {
@@ -38,55 +28,6 @@ std::string PingReply() {
 
 bool IsWebAddress(const std::wstring& url) {
     return url.starts_with(L"http://") || url.starts_with(L"https://");
-}
-
-// Firefox runs its host inside a job it ends with the host, and a program started from
-// there would end too: it is started outside the job when the job allows that, and inside
-// it otherwise. (Wine has no such jobs; only Windows shows the difference.)
-bool StartProgram(const std::wstring& program) {
-    std::wstring line = L"\"" + program + L"\" /tray";
-    BOOL inJob = FALSE;
-    IsProcessInJob(GetCurrentProcess(), nullptr, &inJob);
-    for (DWORD flags : {inJob ? DWORD{CREATE_BREAKAWAY_FROM_JOB} : DWORD{0}, DWORD{0}}) {
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si,
-                           &pi)) {
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
-            return true;
-        }
-        if (!flags) break;  // refused without breaking away too
-    }
-    return false;
-}
-
-// Vonu.exe beside the host, started with "/tray"; its main window once it exists, or null.
-// A cut path of our own would name another file: then nothing is started.
-HWND StartMainProgram() {
-    const std::wstring self = UncutProgramPath();
-    if (self.empty()) return nullptr;
-    if (!StartProgram(self.substr(0, self.rfind(L'\\') + 1) + L"Vonu.exe")) return nullptr;
-    for (int poll = 0; poll < kWindowPolls; ++poll) {
-        if (HWND window = FindOwnMainWindow()) {
-            Sleep(kSettleMs);
-            return window;
-        }
-        Sleep(100);
-    }
-    return nullptr;
-}
-
-bool SendHandOver(HWND window, const std::wstring& record) {
-    COPYDATASTRUCT data{};
-    data.dwData = kHandOverId;
-    data.cbData = static_cast<DWORD>((record.size() + 1) * sizeof(wchar_t));
-    data.lpData = const_cast<wchar_t*>(record.c_str());
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                               kSendTimeoutMs, &result) != 0 &&
-           result != 0;
 }
 
 std::string HandOverReply(std::string_view request) {
@@ -101,7 +42,7 @@ std::string HandOverReply(std::string_view request) {
     HWND window = FindOwnMainWindow();
     if (!window) window = StartMainProgram();
     if (!window) return kDidNotStart;
-    return SendHandOver(window, record) ? kHandOverAccepted : kDidNotAnswer;
+    return SendHandOver(window, kHandOverId, record).value_or(0) != 0 ? kHandOverAccepted : kDidNotAnswer;
 }
 
 }  // namespace

@@ -55,14 +55,24 @@ int32_t AddDownload(const std::wstring& address, const DownloadOptions& options)
     item->video = IsPlaylistAddress(address);
     item->category = CategoryForFileName(m, item->fileName);
     item->state = DownloadState::Stopped;
+    item->userFolder = options.folder;
+    item->userPath = options.keepName && !options.fileName.empty();
+    if (!options.checksum.empty()) {
+        const ChecksumParse parsed = ParseChecksum(options.checksum);
+        if (parsed.ok && parsed.digest.algorithm != DigestAlgorithm::None) {
+            item->checksum = ChecksumText(parsed.digest);
+            item->checksumFrom = kChecksumFromUser;
+        }
+    }
     // Set before the item is listed, so no window shows it as idle and unprobed.
     item->probing.exchange(true);
     item->probeWaiting.exchange(true);
-    const std::wstring wanted = FolderForCategory(m, item->category) + L"\\" + item->fileName;
+    const std::wstring folder = options.folder.empty() ? FolderForCategory(m, item->category) : options.folder;
+    const std::wstring wanted = folder + L"\\" + item->fileName;
     // The item joins the list in the same hold of the lock that found its path free.
     (void)UniquePath(m, wanted, 0, [&](const std::wstring& path) {
         item->id = m.nextDownloadId++;
-        item->connections = static_cast<int32_t>(m.MaxConn);
+        item->connections = options.connections > 0 ? options.connections : static_cast<int32_t>(m.MaxConn);
         item->path = path;
         m.downloads.push_back(item);
         m.listDirty = true;
@@ -95,7 +105,7 @@ void StoreProbeFindings(DownloadManager& m, DownloadItem& item, const ProbeFindi
         if (item.userPath || (EqualsNoCase(found.name, item.fileName) && category == item.category)) return;
         item.fileName = found.name;
         item.category = category;
-        wanted = FolderForCategory(m, category) + L"\\" + found.name;
+        wanted = (item.userFolder.empty() ? FolderForCategory(m, category) : item.userFolder) + L"\\" + found.name;
     }
     (void)UniquePath(m, wanted, item.id, [&](const std::wstring& path) {
         if (!item.userPath) item.path = path;

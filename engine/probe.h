@@ -17,11 +17,20 @@ struct DownloadOptions {
     std::wstring cookie;
     std::wstring userAgent;
     std::wstring fileName;  // empty: named from the address
+    // The user's own choices (the command line, remote control): a folder for the file
+    // (empty: its category's), whether the probe must keep fileName, the checksum the
+    // finished file must match (any form ParseChecksum takes; empty: none) and the
+    // connections (0: the MaxConn setting).
+    std::wstring folder;
+    bool keepName = false;
+    std::wstring checksum;
+    int32_t connections = 0;
 };
 
 // Creates the item (state Stopped, probing), appends it to the list and queues its probe in
 // the probe pool (model/probe_pool.h), which runs a few at a time. Returns its id. Takes the
-// manager lock itself: call it without. The item does not start by itself.
+// manager lock itself: call it without. The item does not start by itself. A checksum that
+// does not parse is left out: callers that take one from a user check it first.
 int32_t AddDownload(const std::wstring& address, const DownloadOptions& options);
 
 // Probes the item's address and stores what it learnt in the item (under the manager lock,

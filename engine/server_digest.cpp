@@ -118,6 +118,29 @@ bool DecodeBase64Strict(std::wstring_view text, std::vector<uint8_t>& bytes) {
     return (bits & ((1u << held) - 1)) == 0;
 }
 
+std::string EncodeBase64(std::string_view bytes, bool urlSafe) {
+    const char* alphabet = urlSafe ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+                                   : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 |
+                           static_cast<uint8_t>(bytes[i + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) out += alphabet[(v >> shift) & 63];
+    }
+    const size_t left = bytes.size() - i;
+    if (left) {
+        uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+        if (left == 2) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        if (left == 2) out += alphabet[(v >> 6) & 63];
+        if (!urlSafe) out.append(3 - left, '=');
+    }
+    return out;
+}
+
 ExpectedDigest DigestFromHeaders(const DigestHeaders& headers, unsigned status) {
     auto usable = [](const std::wstring& h) { return !h.empty() && h.size() <= kDigestHeaderCap; };
     if (usable(headers.reprDigest)) {

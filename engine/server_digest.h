@@ -32,4 +32,8 @@ ExpectedDigest DigestFromHeaders(const DigestHeaders& headers, unsigned status);
 // bits zero. False on anything else.
 bool DecodeBase64Strict(std::wstring_view text, std::vector<uint8_t>& bytes);
 
+// Base64 of the bytes with "=" padding; urlSafe: the URL alphabet ("-" and "_") without
+// padding (RFC 4648 section 5).
+std::string EncodeBase64(std::string_view bytes, bool urlSafe = false);
+
 }  // namespace vonu

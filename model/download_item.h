@@ -22,6 +22,9 @@ namespace vonu {
 struct DownloadItem : DownloadRecord, DownloadRun {
     std::wstring cookie;      // from the browser; never stored
     std::wstring mapAddress;  // the video's initialisation section
+    // The folder the user chose for the file when adding it (empty: the category's): the
+    // probe names the file inside it. Not stored; the path list.ini keeps already lies there.
+    std::wstring userFolder;
     std::vector<VideoPart> parts;
     std::vector<VideoKey> keys;
     std::vector<uint8_t> partDone;  // that video part is on disk

@@ -49,6 +49,12 @@ struct DownloadManager {
     int64_t LastUpdateCheck = 0;
     std::wstring SkipVersion;
     std::wstring UpdateUrl;
+    // Remote control (aria2's JSON-RPC): off unless the user turns it on; the server reads
+    // them when it starts, on the user-interface thread.
+    bool RemoteOn = false;
+    uint32_t RemotePort = 6800;
+    std::wstring RemoteToken;
+    bool RemoteLocalOnly = true;  // listen on 127.0.0.1 only
 
     std::vector<std::shared_ptr<DownloadItem>> downloads;
     std::vector<int32_t> completed;

@@ -78,6 +78,10 @@ const SettingsField kSettings[] = {
     {{L"PacUrl", &M::PacUrl}},
     {{L"UpdateUrl", &M::UpdateUrl}, 0, 1024, false, false},
     {{L"ChecksumFiles", &M::ChecksumFiles}, 1},
+    {{L"RemoteOn", &M::RemoteOn}, 0},
+    {{L"RemotePort", &M::RemotePort, 1, 65535}, 6800},
+    {{L"RemoteToken", &M::RemoteToken}, 0, 128},
+    {{L"RemoteLocalOnly", &M::RemoteLocalOnly}, 1},
 };
 
 void ReadSetting(DownloadManager& m, const std::wstring& path, const SettingsField& s) {
@@ -164,6 +168,10 @@ EditedSettings CurrentSettings(const DownloadManager& m) {
     e.ScanExe = m.ScanExe;
     e.ScanArgs = m.ScanArgs;
     e.ChecksumFiles = m.ChecksumFiles;
+    e.RemoteOn = m.RemoteOn;
+    e.RemotePort = m.RemotePort;
+    e.RemoteToken = m.RemoteToken;
+    e.RemoteLocalOnly = m.RemoteLocalOnly;
     return e;
 }
 
@@ -194,6 +202,10 @@ void StoreEditedSettings(DownloadManager& m, const EditedSettings& e) {
     m.ProxyMode = e.ProxyMode;
     m.Proxy = e.Proxy;
     m.PacUrl = e.PacUrl;
+    m.RemoteOn = e.RemoteOn;
+    m.RemotePort = e.RemotePort;
+    m.RemoteToken = e.RemoteToken;
+    m.RemoteLocalOnly = e.RemoteLocalOnly;
 }
 
 void LoadAllState(DownloadManager& m, const std::wstring& dataFolder) {

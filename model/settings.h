@@ -42,6 +42,10 @@ struct EditedSettings {
     bool ScanOn = false;
     std::wstring ScanExe, ScanArgs;
     bool ChecksumFiles = true;
+    bool RemoteOn = false;
+    uint32_t RemotePort = 6800;
+    std::wstring RemoteToken;
+    bool RemoteLocalOnly = true;
 };
 
 // UI thread (the only writer of the settings fields).

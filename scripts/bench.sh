@@ -27,7 +27,7 @@ wine_prefix_setup "$build"
 
 status=0
 for bench in list_bench limiter_bench main_window_bench "main_window_bench ar" progress_window_bench \
-             native_host_bench; do
+             native_host_bench remote_bench; do
   echo "== $bench"
   read -r program language <<<"$bench"
   wine "$build/bin/$program.exe" $language || status=1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Vonu needs, and only what is missing: the Debian
-# packages, node, and the extension tests' npm packages from their lock file.
-# Idempotent: when everything is present it asks dpkg once and installs nothing.
+# packages, node, and the npm packages of the extension tests and of remote control's client test
+# from their lock files. Idempotent: when everything is present it asks dpkg once and installs nothing.
 set -euo pipefail
 
 packages=(
@@ -50,10 +50,12 @@ fi
 # The extension tests' npm packages, exactly as the lock file has them; again only when the
 # lock file changed since the last install.
 top=$(cd "$(dirname "$0")/.." && pwd)
-ext_tests="$top/tests/extension"
-if ! cmp -s "$ext_tests/package-lock.json" "$ext_tests/node_modules/.vonu-installed-lock.json" 2>/dev/null ||
-   [[ ! -d "$ext_tests/node_modules" ]]; then
-  echo "Installing the extension tests' npm packages (npm ci)"
-  (cd "$ext_tests" && npm ci --no-audit --no-fund --loglevel=error)
-  cp "$ext_tests/package-lock.json" "$ext_tests/node_modules/.vonu-installed-lock.json"
-fi
+# The extension tests' packages, and remote control's client test's (the aria2 library).
+for npm_tests in "$top/tests/extension" "$top/tests/remote"; do
+  if ! cmp -s "$npm_tests/package-lock.json" "$npm_tests/node_modules/.vonu-installed-lock.json" 2>/dev/null ||
+     [[ ! -d "$npm_tests/node_modules" ]]; then
+    echo "Installing the npm packages of ${npm_tests#$top/} (npm ci)"
+    (cd "$npm_tests" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$npm_tests/package-lock.json" "$npm_tests/node_modules/.vonu-installed-lock.json"
+  fi
+done

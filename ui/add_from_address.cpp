@@ -63,7 +63,7 @@ DuplicateOutcome HandleDuplicate(MainWindow& w, int32_t existing, bool fromOutsi
 }  // namespace
 
 void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside,
-                    const DownloadOptions& options) {
+                    const DownloadOptions& options, int32_t saveQueue) {
     DownloadManager& m = Manager();
     const HWND window = w.window;
     if (const int32_t existing = DownloadIdForAddress(m, address)) {
@@ -87,10 +87,12 @@ void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside
             StartAndShow(w, id);
             break;
         case NewDownloadChoice::SaveForLater: {
-            int32_t queue = 1;
-            const std::vector<DownloadQueue> queues = m.CopyQueues();
-            if (queues.size() >= 2) queue = ChooseQueue(window, queues).value_or(1);
-            if (!StillOpen(window, w)) return;
+            int32_t queue = saveQueue ? saveQueue : 1;
+            if (!saveQueue) {
+                const std::vector<DownloadQueue> queues = m.CopyQueues();
+                if (queues.size() >= 2) queue = ChooseQueue(window, queues).value_or(1);
+                if (!StillOpen(window, w)) return;
+            }
             MoveToQueue(m, id, queue);
             break;
         }

@@ -16,8 +16,9 @@ namespace vonu {
 
 // fromOutside: clipboard, drop or browser hand-over (false for the "Add new download"
 // command); such a dialog, or any while the main window is hidden, opens in front.
+// saveQueue: the queue "Save for Later" uses without asking (0: ask when there are two or more).
 void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside,
-                    const DownloadOptions& options = {});
+                    const DownloadOptions& options = {}, int32_t saveQueue = 0);
 
 // "Add new download": the address dialog, then the flow with what was typed. Nothing while
 // another modal dialog of the program is open (the main window is disabled then).

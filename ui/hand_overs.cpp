@@ -5,6 +5,7 @@
 #include "model/download_manager.h"
 #include "model/text_case.h"
 #include "ui/add_from_address.h"
+#include "ui/add_without_dialog.h"
 #include "ui/hand_over_record.h"
 #include "ui/main_window_search.h"
 
@@ -31,15 +32,44 @@ bool UpdateUnfinished(const HandOver& h) {
     return false;
 }
 
+DownloadOptions OptionsOf(const ReceivedHandOver& h) {
+    DownloadOptions o;
+    o.referrer = h.referrer;
+    o.cookie = h.cookie;
+    o.userAgent = h.userAgent;
+    o.fileName = h.fileName;
+    o.folder = h.choices.folder;
+    o.keepName = h.fromCommandLine;  // a name given on the command line is the user's
+    o.checksum = h.choices.checksum;
+    return o;
+}
+
+bool AcceptedScheme(const ReceivedHandOver& h) {
+    if (StartsWithNoCase(h.address, L"http://") || StartsWithNoCase(h.address, L"https://")) return true;
+    // The browsers hand over web addresses only; a user's command line may name FTP too.
+    return h.fromCommandLine && StartsWithNoCase(h.address, L"ftp://");
+}
+
 }  // namespace
 
 LRESULT ReceiveHandOver(MainWindow& w, const COPYDATASTRUCT* record) {
     // Taken now, it would be lost with the window: the host tells the browser to keep it.
     if (w.exiting || w.shutDown) return 0;
-    std::optional<HandOver> h = ReadHandOverRecord(record);
+    std::optional<ReceivedHandOver> h = ReadHandOverRecord(record);
     if (!h) return 0;
-    if (!StartsWithNoCase(h->address, L"http://") && !StartsWithNoCase(h->address, L"https://")) return 0;
-    for (const HandOver& pending : w.pendingHandOvers)
+    if (!AcceptedScheme(*h)) return 0;
+    std::optional<int32_t> queue;
+    const HandOverChoices& c = h->choices;
+    if (!c.queue.empty() && !(queue = QueueIdByName(Manager(), c.queue))) return kUnknownQueueAnswer;
+    if (c.action == kStartAction || c.action == kLaterAction) {
+        // The caller already chose: no dialog, so nothing needs to wait in the pending list.
+        AddWithoutDialog(Manager(), h->address, OptionsOf(*h),
+                         c.action == kStartAction ? AddAction::Start : AddAction::Later, queue.value_or(0),
+                         w.dataFolder);
+        RefreshList(w);
+        return 1;
+    }
+    for (const ReceivedHandOver& pending : w.pendingHandOvers)
         if (pending.address == h->address) return 1;
     if (UpdateUnfinished(*h)) {
         BringForward(w.window);
@@ -53,10 +83,12 @@ LRESULT ReceiveHandOver(MainWindow& w, const COPYDATASTRUCT* record) {
 
 void TakeNextHandOver(MainWindow& w) {
     if (w.pendingHandOvers.empty() || !IsWindowEnabled(w.window)) return;
-    HandOver next = std::move(w.pendingHandOvers.front());
+    ReceivedHandOver next = std::move(w.pendingHandOvers.front());
     w.pendingHandOvers.pop_front();
     const HWND window = w.window;
-    AddFromAddress(w, next.address, true, {next.referrer, next.cookie, next.userAgent, next.fileName});
+    const std::wstring& queueName = next.choices.queue;
+    const int32_t queue = queueName.empty() ? 0 : QueueIdByName(Manager(), queueName).value_or(0);
+    AddFromAddress(w, next.address, true, OptionsOf(next), queue);
     // The flow's dialogs run message loops in which an Exit may have ended the window.
     if (!IsWindow(window) || MainWindowOf(window) != &w) return;
     if (!w.pendingHandOvers.empty()) PostMessageW(window, kNextHandOverMessage, 0, 0);

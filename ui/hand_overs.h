@@ -18,6 +18,9 @@ inline constexpr size_t kMaxPendingHandOvers = 10;
 // brings the window forward and gives that download the hand-over's cookie, referrer and
 // user agent). Zero: refused (not a hand-over record, not an http or https address, the list
 // is full, or the program is exiting).
+// A command-line record (ui/hand_over_record.h) may also name ftp addresses; its queue must
+// exist (else kUnknownQueueAnswer), and with a "start" or "later" action it is added at once
+// without any dialog (ui/add_without_dialog.h) instead of waiting in the pending list.
 LRESULT ReceiveHandOver(MainWindow& w, const COPYDATASTRUCT* record);
 
 // kNextHandOverMessage: the first pending entry goes into the add-from-address flow, unless

@@ -32,6 +32,7 @@
 #include "ui/toolbar.h"
 #include "ui/tray_icon.h"
 #include "ui/ui_scale.h"
+#include "ui/ui_calls.h"
 #include "ui/update_dialog.h"
 #include "ui/update_offer.h"
 #include "ui/view_nodes.h"
@@ -187,6 +188,7 @@ LRESULT OnCreate(MainWindow& w, WPARAM, LPARAM) {
     SetTimer(window, kUpdateHourTimer, kUpdateHourMilliseconds, nullptr);
     StartClipboardWatch(w);
     RegisterDropTargets(w);
+    OpenUiCalls(window);
     // Last, so whoever finds the window by it (a second start, the browser host, the setup
     // program) finds it whole.
     SetPropW(window, kMainWindowProperty, reinterpret_cast<HANDLE>(1));
@@ -371,6 +373,7 @@ LRESULT OnUpdateCheckAnswer(MainWindow& w, WPARAM wParam, LPARAM lParam) {
 
 LRESULT OnDestroy(MainWindow& w, WPARAM, LPARAM) {
     RemovePropW(w.window, kMainWindowProperty);
+    CloseUiCalls();
     StopClipboardWatch(w);
     RevokeDropTargets(w);
     if (w.trayIconPresent) DeleteTrayIcon(w.window);
@@ -417,6 +420,11 @@ LRESULT OnDrop(MainWindow& w, WPARAM, LPARAM) {
     return 0;
 }
 
+LRESULT OnUiCalls(MainWindow& w, WPARAM, LPARAM) {
+    RunUiCalls(w);
+    return 0;
+}
+
 LRESULT OnNextHandOver(MainWindow& w, WPARAM, LPARAM) {
     TakeNextHandOver(w);
     return 0;
@@ -451,6 +459,7 @@ const std::unordered_map<UINT, Handler>& Handlers() {
         {WM_CLIPBOARDUPDATE, OnClipboardUpdate},
         {kClipboardLinksMessage, OnClipboardLinks},
         {kDropMessage, OnDrop},
+        {kUiCallMessage, OnUiCalls},
     };
     return table;
 }

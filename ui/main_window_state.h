@@ -59,7 +59,7 @@ struct MainWindow {
     int32_t unconfirmedDownload = 0;
 
     // Browser hand-overs waiting for the add-from-address flow, oldest first (ui/hand_overs.h).
-    std::deque<HandOver> pendingHandOvers;
+    std::deque<ReceivedHandOver> pendingHandOvers;
 
     bool trayIconPresent = false;
     TrayMenuGate trayMenu;  // one right click, one tray menu

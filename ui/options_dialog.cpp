@@ -23,6 +23,7 @@
 #include "ui/dialog_controls.h"
 #include "ui/localize_window.h"
 #include "ui/message_box.h"
+#include "ui/options_remote_page.h"
 #include "ui/options_rules.h"
 #include "ui/resource.h"
 #include "ui/server_limits_dialog.h"
@@ -35,7 +36,8 @@ constexpr wchar_t kTitle[] = L"Options";
 constexpr wchar_t kProgramTitle[] = L"Vonu Download Manager";
 constexpr wchar_t kEnglishName[] = L"English";
 constexpr wchar_t kArabicName[] = L"العربية";
-constexpr int kPageCount = 6;
+constexpr int kPageCount = 7;
+constexpr int kRemotePage = 6;
 
 struct PageInfo {
     int resource;
@@ -48,6 +50,7 @@ constexpr std::array<PageInfo, kPageCount> kPages = {{
     {IDD_OPT_PROXY, L"Proxy"},
     {IDD_OPT_LOGINS, L"Site logins"},
     {IDD_OPT_ANTIVIRUS, L"Antivirus"},
+    {IDD_OPT_REMOTE, L"Remote control"},
 }};
 
 // Text boxes are capped at what the settings load reads back whole (its buffer sizes).
@@ -179,6 +182,9 @@ std::optional<Refusal> CheckPage(const Options& o, int page) {
             if (Checked(o, IDC_OPT_PROXY_PAC) && TrimBlanks(Text(o, IDC_OPT_PAC_URL)).empty())
                 return Refusal{IDC_OPT_PAC_URL, Translate(L"Enter the address of the proxy configuration script")};
             return std::nullopt;
+        case kRemotePage:
+            if (!Checked(o, IDC_OPT_REMOTE_ON)) return std::nullopt;
+            return CheckNumberBox(o, IDC_OPT_REMOTE_PORT, 1, 65535);
         case 5:
             if (Checked(o, IDC_OPT_SCAN_ON) && !ProgramFileExists(TrimBlanks(Text(o, IDC_OPT_SCAN_EXE))))
                 return Refusal{IDC_OPT_SCAN_EXE, Translate(L"The antivirus program was not found. Choose its file.")};
@@ -233,6 +239,7 @@ EditedSettings ReadPages(const Options& o) {
     s.ScanExe = TrimBlanks(Text(o, IDC_OPT_SCAN_EXE));
     s.ScanArgs = Text(o, IDC_OPT_SCAN_ARGS);
     s.Language = ComboBox_GetCurSel(Control(o, IDC_OPT_LANGUAGE)) == 1 ? L"ar" : L"en";
+    ReadRemotePage(o.pages[kRemotePage], s);
     return s;
 }
 
@@ -257,6 +264,7 @@ void OnOk(HWND dialog, Options& o) {
     const WriteResult settings = SaveSettings(m, SettingsPath(o.dataFolder));
     SetLimiterRate(m);
     OpenHttpSession();
+    ApplyRemoteSettings();
     for (const WriteResult* r : {&settings, &lists})
         if (!r->ok) ShowMessageBox(dialog, r->error.c_str(), kProgramTitle, MB_OK | MB_ICONWARNING);
 
@@ -307,6 +315,7 @@ void OnPageCommand(HWND page, Options& o, int id) {
         case IDC_OPT_LOGIN_ADD: EditLogin(page, o, true); break;
         case IDC_OPT_LOGIN_EDIT: EditLogin(page, o, false); break;
         case IDC_OPT_LOGIN_REMOVE: RemoveLogin(o); break;
+        default: OnRemotePageCommand(page, id, o.settings); break;
     }
 }
 
@@ -358,6 +367,7 @@ void OnInit(HWND dialog, Options& o) {
     for (int id : kLeftToRight) ReadLeftToRight(Control(o, id));
     SetUpReportList(Control(o, IDC_OPT_LOGIN_LIST), {{L"Site", 200}, {L"User name", 150}});
     FillPages(o);
+    FillRemotePage(o.pages[kRemotePage], o.settings);
     ShowPage(dialog, o, o.current);
 }
 

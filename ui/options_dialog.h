@@ -17,7 +17,7 @@
 namespace vonu {
 
 // The pages in tab order, for a caller that opens the dialog on one of them.
-enum class OptionsPage { Connection, SaveTo, Downloads, Proxy, SiteLogins, Antivirus };
+enum class OptionsPage { Connection, SaveTo, Downloads, Proxy, SiteLogins, Antivirus, RemoteControl };
 
 struct OptionsOutcome {
     bool confirmed = false;

@@ -155,9 +155,9 @@
 #define ID_ADD_TO_QUEUE_BASE 41000
 #define ID_ADD_TO_QUEUE_LAST 41100
 
-// The Options dialog, its six pages and the category, site login and connections per server
+// The Options dialog, its seven pages and the category, site login and connections per server
 // dialogs (ui/options.rc): 1400-1599. The pages are child dialogs inside the tab control;
-// their control ids are unique across all six, so a page's control is found by id alone.
+// their control ids are unique across all seven, so a page's control is found by id alone.
 #define IDD_OPTIONS 1400
 #define IDC_OPT_TABS 1401
 #define IDD_OPT_CONNECTION 1410
@@ -198,6 +198,15 @@
 #define IDC_OPT_SCAN_BROWSE 1463
 #define IDC_OPT_SCAN_ARGS 1464
 #define IDC_OPT_SCAN_DEFENDER 1465
+// The remote-control page (ui/options_remote.rc).
+#define IDD_OPT_REMOTE 1480
+#define IDC_OPT_REMOTE_ON 1481
+#define IDC_OPT_REMOTE_PORT 1482
+#define IDC_OPT_REMOTE_TOKEN 1483
+#define IDC_OPT_REMOTE_COPY 1484
+#define IDC_OPT_REMOTE_NEW 1485
+#define IDC_OPT_REMOTE_LOCAL 1486
+#define IDC_OPT_REMOTE_STATUS 1487
 #define IDD_CATEGORY 1500
 #define IDC_CAT_NAME 1501
 #define IDC_CAT_TYPES 1502

@@ -55,7 +55,7 @@ TEST(HandOverRecord, JoinsAndSplitsFiveFields) {
 TEST(HandOverRecord, RefusesWhatIsNotARecord) {
     const std::wstring text = L"http://h/a";
     EXPECT_FALSE(ReadHandOverRecord(nullptr));
-    COPYDATASTRUCT c = Record(text, 0x48415532);
+    COPYDATASTRUCT c = Record(text, 0x48415539);
     EXPECT_FALSE(ReadHandOverRecord(&c));
     c = Record(text, kHandOverId, 1);
     EXPECT_FALSE(ReadHandOverRecord(&c));
@@ -94,6 +94,26 @@ TEST(HandOverRecord, OddCountsMissingNulsAndFieldCounts) {
     text = Fields({L"http://h/a", L"", L"", L"", L""});
     c = Record(text);
     EXPECT_EQ(ReadHandOverRecord(&c)->cookie, L"");
+}
+
+TEST(HandOverRecord, TheCommandLinesRecordCarriesTheChoices) {
+    const HandOver h{L"ftp://h/a.iso", L"", L"a.iso", L"", L""};
+    const HandOverChoices choices{L"C:\\Files", L"Night queue", L"sha256:00", kLaterAction};
+    const std::wstring text = CommandLineRecordText(h, choices);
+    COPYDATASTRUCT c = Record(text, kCommandLineHandOverId);
+    const std::optional<ReceivedHandOver> back = ReadHandOverRecord(&c);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->fromCommandLine);
+    EXPECT_EQ(back->address, h.address);
+    EXPECT_EQ(back->fileName, L"a.iso");
+    EXPECT_EQ(back->choices.folder, L"C:\\Files");
+    EXPECT_EQ(back->choices.queue, L"Night queue");
+    EXPECT_EQ(back->choices.checksum, L"sha256:00");
+    EXPECT_EQ(back->choices.action, kLaterAction);
+    // The browser's record never carries choices: its fields past the fifth are dropped.
+    c = Record(text);
+    EXPECT_FALSE(ReadHandOverRecord(&c)->fromCommandLine);
+    EXPECT_TRUE(ReadHandOverRecord(&c)->choices.queue.empty());
 }
 
 class HandOverReceiverTest : public testing::Test {
@@ -199,6 +219,45 @@ TEST_F(HandOverReceiverTest, ARunningDownloadKeepsItsContext) {
     std::lock_guard guard(Manager().lock);
     EXPECT_EQ(item->cookie, L"");
     EXPECT_EQ(item->referrer, L"http://old/page");
+}
+
+// The command line's records: FTP too, its queue must exist, and "later" and "start" add at
+// once without waiting in the pending list for a dialog.
+TEST_F(HandOverReceiverTest, CommandLineRecordsAddWithTheirChoices) {
+    auto receive = [this](const std::wstring& address, const HandOverChoices& choices) {
+        const std::wstring text = CommandLineRecordText(HandOver{address, L"", L"", L"", L""}, choices);
+        const COPYDATASTRUCT c = Record(text, kCommandLineHandOverId);
+        return ReceiveHandOver(w_, &c);
+    };
+    TempFolder data;
+    w_.dataFolder = data.path();  // where the add saves list.ini
+    {
+        std::lock_guard guard(Manager().lock);
+        Manager().queues.assign(2, DownloadQueue{});
+        Manager().queues[0].id = 1;
+        Manager().queues[0].name = L"Default queue";
+        Manager().queues[1].id = 2;
+        Manager().queues[1].name = L"Night";
+    }
+    EXPECT_EQ(receive(L"ftp://127.0.0.1:9/a.iso", {L"", L"", L"", L""}), 1);
+    EXPECT_EQ(w_.pendingHandOvers.size(), 1u) << "no action: it waits for New Download";
+    EXPECT_EQ(receive(L"http://127.0.0.1:9/b.zip", {L"", L"Nowhere", L"", kLaterAction}), kUnknownQueueAnswer);
+    EXPECT_EQ(receive(L"http://127.0.0.1:9/b.zip", {L"", L"night", L"", kLaterAction}), 1);
+    EXPECT_EQ(w_.pendingHandOvers.size(), 1u) << "an action adds at once";
+    std::shared_ptr<DownloadItem> added;
+    {
+        std::lock_guard guard(Manager().lock);
+        ASSERT_EQ(Manager().downloads.size(), 1u);
+        added = Manager().downloads[0];
+        EXPECT_EQ(added->url, L"http://127.0.0.1:9/b.zip");
+        EXPECT_EQ(added->state, DownloadState::Queued);
+        EXPECT_EQ(added->queueId, 2) << "queue names compare without letter case";
+    }
+    EXPECT_EQ(receive(L"http://127.0.0.1:9/b.zip", {L"", L"", L"", kLaterAction}), 1);
+    EXPECT_EQ(Manager().SnapshotAll().size(), 1u) << "the unfinished download of that address is not added twice";
+    for (int i = 0; i < 300 && added->probing.load(); ++i) Sleep(100);
+    std::lock_guard guard(Manager().lock);
+    Manager().queues.clear();
 }
 
 TEST_F(HandOverReceiverTest, ACompleteDownloadIsHandedOnAgain) {

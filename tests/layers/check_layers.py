@@ -5,7 +5,7 @@
     check_layers.py self-test      the checker finds upward includes in a small made-up tree
 
 Layers, lowest first (the same as the libraries in CMakeLists.txt): model; l10n and engine
-and manager on the model; ui on those; browser, tools and update on ui and below; setup on
+and manager on the model; ui on those; browser, tools, update and remote on ui and below; setup on
 the model, l10n and the browser registration; app, the composition root, on everything.
 A product folder that is not in the table fails the check, so a new folder has to say where
 it stands. Tests and benchmarks may include anything; product code never includes them.
@@ -26,8 +26,9 @@ BELOW = {
     "browser": {"model", "l10n", "engine", "manager", "ui"},
     "tools": {"model", "l10n", "engine", "manager", "ui"},
     "update": {"model", "l10n", "engine", "manager", "ui"},
+    "remote": {"model", "l10n", "engine", "manager", "ui"},
     "setup": {"model", "l10n", "browser"},
-    "app": {"model", "l10n", "engine", "manager", "ui", "browser", "tools", "update"},
+    "app": {"model", "l10n", "engine", "manager", "ui", "browser", "tools", "update", "remote"},
 }
 NOT_PRODUCT = {"tests", "bench", "build", "cmake", "scripts", "docs", ".git", ".ci"}
 SOURCE = (".h", ".cpp", ".rc", ".inc")

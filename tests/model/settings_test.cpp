@@ -45,6 +45,9 @@ TEST(Settings, MissingFileKeepsDefaultsAndWritesNothing) {
     EXPECT_EQ(m.MaxConn, 8u);
     EXPECT_EQ(m.BaseDir, L"C:\\Users\\me\\Downloads");
     EXPECT_TRUE(m.ChecksumFiles) << "checksum files are looked for unless switched off";
+    EXPECT_FALSE(m.RemoteOn) << "remote control is off unless turned on";
+    EXPECT_EQ(m.RemotePort, 6800u);
+    EXPECT_TRUE(m.RemoteLocalOnly);
     EXPECT_FALSE(test::FileExists(dir.File(L"settings.ini")));
 }
 
@@ -80,10 +83,15 @@ TEST(Settings, ValuesLoadAndEmptyStringsKeepDefaults) {
         L"BaseDir=\r\nClipboard=0\r\nMinToTray=0\r\nLanguage=ar\r\nProxy=proxy.lan:8080\r\n"
         L"ScanOn=1\r\nScanExe=\r\nScanArgs=\r\nCheckUpdates=0\r\nLastUpdateCheck=1796000000123\r\n"
         L"SkipVersion=1.3.0\r\nSound=1\r\nPacUrl=http://wpad/wpad.dat\r\nUpdateUrl=http://127.0.0.1/u.json\r\n"
-        L"ServerLimits=example.com:2\r\nChecksumFiles=0\r\n",
+        L"ServerLimits=example.com:2\r\nChecksumFiles=0\r\nRemoteOn=1\r\nRemotePort=99999\r\n"
+        L"RemoteToken=abc-_XYZ\r\nRemoteLocalOnly=0\r\n",
         dir);
     DownloadManager& m = *loaded;
     EXPECT_FALSE(m.ChecksumFiles);
+    EXPECT_TRUE(m.RemoteOn);
+    EXPECT_EQ(m.RemotePort, 65535u) << "a port is clamped to what exists";
+    EXPECT_EQ(m.RemoteToken, L"abc-_XYZ");
+    EXPECT_FALSE(m.RemoteLocalOnly);
     EXPECT_EQ(m.SpeedLimitKB, -20) << "the speed limit is not clamped";
     EXPECT_TRUE(m.LimiterOn) << "any non-zero value is on";
     EXPECT_FALSE(m.ShowProgress);
@@ -172,7 +180,8 @@ TEST(Settings, FirstSaveCreatesUtf16FileWithMainSectionInWriterOrder) {
                               L"MinToTray=1",   L"Language=",     L"ProxyMode=0",    L"Proxy=",
                               L"ScanOn=0",      L"ScanExe=",      L"ScanArgs=",      L"CheckUpdates=1",
                               L"LastUpdateCheck=0", L"SkipVersion=", L"Sound=0",     L"MaxPerServer=0",
-                              L"PacUrl=",       L"ChecksumFiles=1"};
+                              L"PacUrl=",       L"ChecksumFiles=1", L"RemoteOn=0",     L"RemotePort=6800",
+                              L"RemoteToken=",  L"RemoteLocalOnly=1"};
     size_t at = 0;
     for (const wchar_t* key : order) {
         SCOPED_TRACE(key);

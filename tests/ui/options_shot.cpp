@@ -3,8 +3,8 @@
 // on screen until told to go on, so options_screenshot.sh can take a picture of it.
 //
 //   options_shot.exe en|ar FOLDER
-// For each step (connection, saveto, downloads, proxy, logins, antivirus, limits, login,
-// category) writes FOLDER\STEP.ready when the window is up and waits for FOLDER\STEP.done
+// For each step (connection, saveto, downloads, proxy, logins, antivirus, remote, limits,
+// login, category) writes FOLDER\STEP.ready when the window is up and waits for FOLDER\STEP.done
 // (at most 60 s). Exits 0 when every dialog came up in the language's direction, 1 otherwise
 // (the failing step on stderr). Nothing is saved: every dialog is cancelled.
 #include <windows.h>
@@ -35,8 +35,8 @@ bool Run(bool arabic, const std::wstring& folder, DWORD pid, HWND window) {
     HWND options = dialog(L"Options");
     if (!options) return HoldForScreenshot(nullptr, arabic, folder, "connection");
     HWND tabs = GetDlgItem(options, IDC_OPT_TABS);
-    const char* pages[] = {"connection", "saveto", "downloads", "proxy", "logins", "antivirus"};
-    for (int i = 0; i < 6; ++i) {
+    const char* pages[] = {"connection", "saveto", "downloads", "proxy", "logins", "antivirus", "remote"};
+    for (int i = 0; i < 7; ++i) {
         if (i > 0) ClickTab(tabs, i);
         WaitUntil(3000, [&] { return SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == i; });
         if (!HoldForScreenshot(options, arabic, folder, pages[i])) return false;
@@ -84,7 +84,8 @@ int wmain(int argc, wchar_t** argv) {
     SeedVonuData(L"", std::wstring(arabic ? L"Language=ar\r\n" : L"Language=en\r\n") +
                           L"ShowProgress=0\r\nCheckUpdates=0\r\nLimiterOn=1\r\nSpeedLimitKB=500\r\nProxyMode=2\r\n"
                           L"Proxy=127.0.0.1:8080\r\nBaseDir=C:\\Users\\Public\\Downloads\r\n"
-                          L"ServerLimits=dl.example.com=2;files.example.org=4\r\n");
+                          L"ServerLimits=dl.example.com=2;files.example.org=4\r\n"
+                          L"RemoteOn=1\r\nRemotePort=6807\r\nRemoteToken=kept-token\r\n");
     // One site login, protected as the program does it.
     WriteUtf16File(LoginsPath(DataFolder()), L"[Login0]\r\nSite=files.example.org\r\nUser=reader\r\nPass=" +
                                                  ProtectPassword(L"secret") + L"\r\n");
