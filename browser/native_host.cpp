@@ -4,6 +4,7 @@
 #include "browser/main_program.h"
 #include "l10n/language.h"
 #include "ui/hand_over_record.h"
+#include "ui/main_window_search.h"
 
 namespace vonu {
 namespace {
