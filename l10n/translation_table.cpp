@@ -461,6 +461,8 @@ constexpr TranslationPair kTable[] = {
     {L"Cannot decrypt a video part", L"تعذر فك تشفير جزء من الفيديو"},
     {L"Some video parts could not be downloaded", L"تعذر تحميل بعض أجزاء الفيديو"},
     {L"Cannot join the video parts", L"تعذر دمج أجزاء الفيديو"},
+    // Expired addresses and the fresh ones that resume their downloads.
+    {L"The address has expired. Open the page again in your browser, or use Refresh address.", L"انتهت صلاحية العنوان. افتح الصفحة مرة أخرى في المتصفح، أو استخدم تحديث العنوان."},
 };
 
 }  // namespace
