@@ -463,6 +463,9 @@ constexpr TranslationPair kTable[] = {
     {L"Cannot join the video parts", L"تعذر دمج أجزاء الفيديو"},
     // Expired addresses and the fresh ones that resume their downloads.
     {L"The address has expired. Open the page again in your browser, or use Refresh address.", L"انتهت صلاحية العنوان. افتح الصفحة مرة أخرى في المتصفح، أو استخدم تحديث العنوان."},
+    {L"Resume the unfinished download", L"استئناف التحميل غير المكتمل"},
+    {L"Fits more than one unfinished download", L"يطابق أكثر من تحميل غير مكتمل"},
+    {L"The new address leads to another file. Both downloads are left as they were.", L"يؤدي العنوان الجديد إلى ملف آخر. بقي التحميلان كما كانا."},
 };
 
 }  // namespace

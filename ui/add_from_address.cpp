@@ -79,7 +79,8 @@ void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside
     (void)SaveListIfAsked(m, w.dataFolder);
     RefreshList(w);
     w.unconfirmedDownload = id;
-    const NewDownloadChoice choice = ShowNewDownloadDialog(window, id, fromOutside || MainWindowHidden(w));
+    int32_t resumed = 0;
+    const NewDownloadChoice choice = ShowNewDownloadDialog(window, id, fromOutside || MainWindowHidden(w), &resumed);
     if (!StillOpen(window, w)) return;  // the exit removed the download before saving the list
     w.unconfirmedDownload = 0;
     switch (choice) {
@@ -96,6 +97,9 @@ void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside
         }
         case NewDownloadChoice::Cancel:
             RemoveDownload(m, id, false);
+            break;
+        case NewDownloadChoice::ResumeUnfinished:  // the new download went into the waiting one
+            StartAndShow(w, resumed);
             break;
     }
     RefreshList(w);

@@ -22,6 +22,7 @@
 #include "engine/segments.h"
 #include "engine/temp_file.h"
 #include "manager/control.h"
+#include "manager/fresh_address_resume.h"
 #include "manager/tick.h"
 #include "manager/worker_entry.h"
 #include "model/checksum.h"
@@ -684,17 +685,29 @@ TEST_F(Transfer, ExpiredAddressKeepsEveryByteAndAFreshAddressResumesTheRest) {
         for (const auto& r : RequestsWithTag(tag)) segRequests += r.target.starts_with("/seg");
         EXPECT_EQ(segRequests, 3) << "no retries: the expired address answers no better a second time";
 
-        // The same file under another address that has not expired.
-        const std::wstring oldTag = tag;
+        // A fresh address whose probe finds another file (one byte longer, or with another
+        // ETag where one is named) changes neither download.
+        const std::wstring expiredUrl = s.url;
+        const bool etag = std::wstring(c.validators) == L"etag=1";
+        auto other = Add(Seg(etag ? L"size=4194304&seed=32&etag=1" : L"size=4194305&seed=31&" + std::wstring(c.validators)), 1);
+        EXPECT_EQ(ResumeWithFreshAddress(Manager(), d->id, other->id), kFreshAddressMismatch);
+        EXPECT_EQ(Snap(d).url, expiredUrl);
+        EXPECT_EQ(Snap(d).lastError, kAddressExpired);
+        EXPECT_TRUE(Manager().SnapshotOne(other->id)) << "the new address stays in the list as it was";
+
+        // The same file under another address that has not expired: added and probed as any
+        // address, it resumes the waiting download and leaves the list.
         tag = UniqueTag();
-        {
-            std::lock_guard guard(Manager().lock);
-            d->url = Seg(file);
-        }
+        auto fresh = Add(Seg(file), 1);
+        ASSERT_EQ(ResumeWithFreshAddress(Manager(), d->id, fresh->id), L"");
+        EXPECT_FALSE(Manager().SnapshotOne(fresh->id));
+        EXPECT_EQ(Snap(d).url, Seg(file));
+        EXPECT_EQ(d->DownloadedBytes(), kept);
         StartDownload(Manager(), d->id);
         ASSERT_TRUE(Run(d));
         ExpectComplete(d, PatternBytes(size, 31));
         for (int64_t start : RangeStarts()) EXPECT_GE(start, kept) << "only the missing bytes are fetched";
+        RemoveDownload(Manager(), other->id, false);
         std::lock_guard guard(Manager().lock);
         std::erase(Manager().downloads, d);
     }
