@@ -466,6 +466,9 @@ constexpr TranslationPair kTable[] = {
     {L"Resume the unfinished download", L"استئناف التحميل غير المكتمل"},
     {L"Fits more than one unfinished download", L"يطابق أكثر من تحميل غير مكتمل"},
     {L"The new address leads to another file. Both downloads are left as they were.", L"يؤدي العنوان الجديد إلى ملف آخر. بقي التحميلان كما كانا."},
+    {L"Refresh address", L"تحديث العنوان"},
+    {L"Waiting for a fresh address", L"في انتظار عنوان جديد"},
+    {L"%s resumes with its fresh address", L"يُستأنف %s بعنوانه الجديد"},
 };
 
 }  // namespace

@@ -65,7 +65,6 @@ DuplicateOutcome HandleDuplicate(MainWindow& w, int32_t existing, bool fromOutsi
 void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside,
                     const DownloadOptions& options) {
     DownloadManager& m = Manager();
-    const HWND window = w.window;
     if (const int32_t existing = DownloadIdForAddress(m, address)) {
         const DuplicateOutcome outcome = HandleDuplicate(w, existing, fromOutside);
         if (outcome == DuplicateOutcome::WindowGone) return;
@@ -74,7 +73,12 @@ void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside
             return;
         }
     }
-    const int32_t id = AddDownload(address, options);
+    ConfirmAddedDownload(w, AddDownload(address, options), fromOutside);
+}
+
+void ConfirmAddedDownload(MainWindow& w, int32_t id, bool fromOutside) {
+    DownloadManager& m = Manager();
+    const HWND window = w.window;
     // On disk before New Download even opens: a crash from here on finds the entry again.
     (void)SaveListIfAsked(m, w.dataFolder);
     RefreshList(w);

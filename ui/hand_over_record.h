@@ -25,6 +25,7 @@ struct HandOver {
     std::wstring fileName;
     std::wstring cookie;
     std::wstring userAgent;
+    uint64_t receivedAt = 0;  // GetTickCount64 when the main window took it; not in the record
 };
 
 // The five fields joined by the separator, without the NUL (send size() + 1 characters).

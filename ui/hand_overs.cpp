@@ -4,7 +4,9 @@
 
 #include "model/download_manager.h"
 #include "model/text_case.h"
+#include "model/download_lookup.h"
 #include "ui/add_from_address.h"
+#include "ui/fresh_address_wait.h"
 #include "ui/hand_over_record.h"
 #include "ui/main_window_search.h"
 
@@ -38,6 +40,7 @@ LRESULT ReceiveHandOver(MainWindow& w, const COPYDATASTRUCT* record) {
     if (w.exiting || w.shutDown) return 0;
     std::optional<HandOver> h = ReadHandOverRecord(record);
     if (!h) return 0;
+    h->receivedAt = GetTickCount64();
     if (!StartsWithNoCase(h->address, L"http://") && !StartsWithNoCase(h->address, L"https://")) return 0;
     for (const HandOver& pending : w.pendingHandOvers)
         if (pending.address == h->address) return 1;
@@ -56,7 +59,10 @@ void TakeNextHandOver(MainWindow& w) {
     HandOver next = std::move(w.pendingHandOvers.front());
     w.pendingHandOvers.pop_front();
     const HWND window = w.window;
-    AddFromAddress(w, next.address, true, {next.referrer, next.cookie, next.userAgent, next.fileName});
+    if (FreshAddressAwaited(next.receivedAt) && !DownloadIdForAddress(Manager(), next.address))
+        AddForFreshAddressWait(w, next);  // the wait's tick step decides whether a dialog opens
+    else
+        AddFromAddress(w, next.address, true, {next.referrer, next.cookie, next.userAgent, next.fileName});
     // The flow's dialogs run message loops in which an Exit may have ended the window.
     if (!IsWindow(window) || MainWindowOf(window) != &w) return;
     if (!w.pendingHandOvers.empty()) PostMessageW(window, kNextHandOverMessage, 0, 0);

@@ -17,6 +17,7 @@
 #include "manager/control.h"
 #include "model/download_manager.h"
 #include "ui/dialog_controls.h"
+#include "ui/fresh_address_wait.h"
 
 namespace vonu {
 namespace {
@@ -58,11 +59,22 @@ bool RefuseAddress(HWND dialog, const PropertiesState& state, const std::wstring
     return true;
 }
 
-void Confirm(HWND dialog, const PropertiesState& state) {
+// False when the typed address was refused (said; the dialog stays).
+bool Confirm(HWND dialog, const PropertiesState& state) {
     const std::wstring address = TrimBlanks(DialogItemText(dialog, IDC_PR_ADDRESS));
-    if (RefuseAddress(dialog, state, address)) return;
+    if (RefuseAddress(dialog, state, address)) return false;
     ChangeAddress(Manager(), state.download.id, address, DialogItemText(dialog, IDC_PR_DESCRIPTION));
     EndDialog(dialog, IDOK);
+    return true;
+}
+
+// An unfinished download that could take a fresh address shows "Refresh address" where
+// Open and Open with (of no use before the file exists) stand.
+void ShowRefreshAddress(HWND dialog, const DownloadSnapshot& d) {
+    const bool refresh = d.state != DownloadState::Complete && d.state != DownloadState::Downloading && !d.video &&
+                         !RefreshPageFor(d.referrer, d.url).empty();
+    ShowWindow(GetDlgItem(dialog, IDC_PR_REFRESH), refresh ? SW_SHOW : SW_HIDE);
+    for (int id : {IDC_PR_OPEN, IDC_PR_OPEN_WITH}) ShowWindow(GetDlgItem(dialog, id), refresh ? SW_HIDE : SW_SHOW);
 }
 
 void Fill(HWND dialog, PropertiesState& state) {
@@ -89,6 +101,7 @@ void Fill(HWND dialog, PropertiesState& state) {
     SendDlgItemMessageW(dialog, IDC_PR_ADDRESS, EM_LIMITTEXT, 8192, 0);
     EnableWindow(GetDlgItem(dialog, IDC_PR_OPEN), complete);
     EnableWindow(GetDlgItem(dialog, IDC_PR_OPEN_WITH), complete);
+    ShowRefreshAddress(dialog, d);
     const int focus = complete ? IDC_PR_OPEN : IDOK;
     SendMessageW(dialog, DM_SETDEFID, focus, 0);
     // The default look moves with DM_SETDEFID; the button styles follow it.
@@ -124,6 +137,13 @@ INT_PTR CALLBACK PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, 
                     ShowInFolder(path);
                     Confirm(dialog, *state);
                     return TRUE;
+                case IDC_PR_REFRESH:
+                    // Stored like OK first (the address may have been edited); the owner, the
+                    // main window, then begins the wait.
+                    if (Confirm(dialog, *state))
+                        PostMessageW(GetWindow(dialog, GW_OWNER), kRefreshAddressMessage,
+                                     static_cast<WPARAM>(state->download.id), 0);
+                    return TRUE;
                 case IDCANCEL:
                     EndDialog(dialog, IDCANCEL);
                     return TRUE;
@@ -138,6 +158,8 @@ INT_PTR CALLBACK PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, 
 
 std::wstring PropertiesStatusText(const DownloadSnapshot& d) {
     std::wstring text;
+    if (d.awaitingAddress && d.state != DownloadState::Downloading && d.state != DownloadState::Complete)
+        return Translate(L"Waiting for a fresh address");
     switch (d.state) {
         case DownloadState::Queued:
             text = Translate(L"Waiting in queue");

@@ -83,6 +83,7 @@
 #define IDC_PR_OPEN 361
 #define IDC_PR_OPEN_WITH 362
 #define IDC_PR_OPEN_FOLDER 363
+#define IDC_PR_REFRESH 369  // "Refresh address", in place of Open and Open with for unfinished downloads
 // The Scheduler, New queue and the turn-off countdown (ui/queues.rc): 700-799.
 #define IDD_SCHEDULER 700
 #define IDC_SCH_QUEUES 701
@@ -125,6 +126,7 @@
 #define ID_FILE_SHOW_PROGRESS 40015
 #define ID_FILE_PROPERTIES 40016
 #define ID_FILE_DELETE 40017
+#define ID_FILE_REFRESH_ADDRESS 40019
 #define ID_DOWNLOADS_STOP_ALL 40020
 #define ID_DOWNLOADS_DELETE_COMPLETED 40021
 #define ID_DOWNLOADS_ADD_CATEGORY 40022
