@@ -91,10 +91,7 @@ void FreshAddressWaitStep(MainWindow& w) {
         const uint64_t now = GetTickCount64();
         std::lock_guard guard(m.lock);
         for (const auto& d : m.downloads)
-            if (d->freshAddressSince != 0 && now - d->freshAddressSince >= kFreshAddressWaitMs) {
-                d->freshAddressSince = 0;
-                m.listDirty = true;
-            }
+            if (d->freshAddressSince != 0 && now - d->freshAddressSince >= kFreshAddressWaitMs) d->freshAddressSince = 0;
     }
     for (size_t i = 0; i < w.freshAddressCandidates.size();) {
         const int32_t id = w.freshAddressCandidates[i];

@@ -203,6 +203,24 @@ TEST_P(FreshAddressGuiTest, RefreshAddressOpensThePageAndTheBrowsersFreshLinkRes
     DeleteFileW((browser + L".link").c_str());
 }
 
+TEST_P(FreshAddressGuiTest, StopEndsTheWaitAndALaterHandOverAsksAsUsual) {
+    const std::wstring browser = ProgramFolderPath() + L"\\fresh_link_browser.exe";
+    DeleteFileW((browser + L".link").c_str());
+    UrlHandlerScope handler(L"\"" + browser + L"\" \"%1\"");
+    ASSERT_NO_FATAL_FAILURE(StartWithAnExpiredDownload());
+    ListViewSelect(list_, {0});
+    PostMessageW(window_, WM_COMMAND, ID_FILE_REFRESH_ADDRESS, 0);
+    ASSERT_TRUE(WaitUntil(10000, [&] { return Status() == Text(L"Waiting for a fresh address"); }));
+    PostMessageW(window_, WM_COMMAND, ID_FILE_STOP, 0);
+    EXPECT_TRUE(WaitUntil(10000, [&] { return Status() == Text(L"Error"); })) << Narrow(Status());
+    // The browser's link comes after the wait ended: New Download asks, offering the download.
+    WriteUtf16File(browser + L".link", FreshAddress());
+    ASSERT_NO_FATAL_FAILURE(ChooseResumeInNewDownload());
+    ExpectResumedToTheEnd();
+    DeleteFileW((browser + L".link").c_str());
+    DeleteFileW((browser + L".args").c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, FreshAddressGuiTest, testing::Values(L"en", L"ar"),
                          [](const testing::TestParamInfo<const wchar_t*>& info) {
                              return std::wstring(info.param) == L"ar" ? std::string("Arabic") : std::string("English");

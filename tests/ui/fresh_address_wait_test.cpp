@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "model/download_manager.h"
 #include "model/text_encoding.h"
 
 namespace vonu {
@@ -28,6 +31,26 @@ TEST(RefreshPage, TheReferrerElseTheSiteRootAndNeverAnythingButAWebPage) {
         SCOPED_TRACE(WideToUtf8(c.referrer) + " | " + WideToUtf8(c.address));
         EXPECT_EQ(RefreshPageFor(c.referrer, c.address), c.page);
     }
+}
+
+TEST(FreshAddressWait, OnlyAHandOverReceivedSinceAWaitBeganAnswersIt) {
+    DownloadManager& m = Manager();
+    auto waiting = std::make_shared<DownloadItem>();
+    waiting->id = 1;
+    {
+        std::lock_guard guard(m.lock);
+        m.downloads.push_back(waiting);
+    }
+    EXPECT_FALSE(FreshAddressAwaited(5000)) << "no wait";
+    {
+        std::lock_guard guard(m.lock);
+        waiting->freshAddressSince = 1000;
+    }
+    EXPECT_FALSE(FreshAddressAwaited(999)) << "received before the wait began";
+    EXPECT_TRUE(FreshAddressAwaited(1000));
+    EXPECT_TRUE(FreshAddressAwaited(700000));
+    std::lock_guard guard(m.lock);
+    m.downloads.clear();
 }
 
 }  // namespace
