@@ -17,12 +17,7 @@ std::wstring ResumeWithFreshAddress(DownloadManager& m, int32_t waitingId, int32
             fresh->state == DownloadState::Complete || fresh->DownloadedBytes() > 0)
             return kFreshAddressMismatch;
         const FreshFile file{fresh->url, fresh->fileName, fresh->size, fresh->validator};
-        const FreshCandidate candidate{waiting->id,        waiting->fileName,
-                                       waiting->size,      waiting->validator,
-                                       waiting->state,     waiting->workerRunning.load(),
-                                       waiting->resumable, waiting->video,
-                                       waiting->DownloadedBytes()};
-        if (!FreshAddressFits(file, candidate)) return kFreshAddressMismatch;
+        if (!FreshAddressFits(file, CandidateOf(*waiting))) return kFreshAddressMismatch;
         waiting->url = fresh->url;
         waiting->cookie = fresh->cookie;
         waiting->userAgent = fresh->userAgent;

@@ -9,6 +9,8 @@ namespace {
 
 bool IsEntityTag(const std::wstring& v) { return v.size() >= 2 && v.front() == L'"' && v.back() == L'"'; }
 
+}  // namespace
+
 FreshCandidate CandidateOf(const DownloadItem& d) {
     return FreshCandidate{d.id,
                           d.fileName,
@@ -20,8 +22,6 @@ FreshCandidate CandidateOf(const DownloadItem& d) {
                           d.video,
                           d.DownloadedBytes()};
 }
-
-}  // namespace
 
 bool ValidatorsDiffer(const std::wstring& a, const std::wstring& b) {
     if (a.empty() || b.empty() || IsEntityTag(a) != IsEntityTag(b)) return false;

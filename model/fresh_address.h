@@ -47,6 +47,9 @@ struct FreshMatch {
     int32_t id = 0;  // the one download, for kind One
 };
 
+// The download as a candidate. Caller holds the manager lock.
+FreshCandidate CandidateOf(const DownloadItem& d);
+
 // Two stored validators name different files: both of one kind (entity tags, or dates) and
 // not equal. Either empty, or of different kinds, cannot tell: false.
 bool ValidatorsDiffer(const std::wstring& a, const std::wstring& b);
