@@ -469,6 +469,8 @@ constexpr TranslationPair kTable[] = {
     {L"Refresh address", L"تحديث العنوان"},
     {L"Waiting for a fresh address", L"في انتظار عنوان جديد"},
     {L"%s resumes with its fresh address", L"يُستأنف %s بعنوانه الجديد"},
+    {L"Keep the old address in the description", L"الاحتفاظ بالعنوان القديم في الوصف"},
+    {L"Earlier address:", L"العنوان السابق:"},
 };
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 namespace vonu {
 
-std::wstring ResumeWithFreshAddress(DownloadManager& m, int32_t waitingId, int32_t freshId) {
+std::wstring ResumeWithFreshAddress(DownloadManager& m, int32_t waitingId, int32_t freshId,
+                                    const std::wstring& historyLabel) {
     {
         std::lock_guard guard(m.lock);
         const auto waiting = m.FindLocked(waitingId);
@@ -18,6 +19,8 @@ std::wstring ResumeWithFreshAddress(DownloadManager& m, int32_t waitingId, int32
             return kFreshAddressMismatch;
         const FreshFile file{fresh->url, fresh->fileName, fresh->size, fresh->validator};
         if (!FreshAddressFits(file, CandidateOf(*waiting))) return kFreshAddressMismatch;
+        if (!historyLabel.empty())
+            waiting->description += (waiting->description.empty() ? L"" : L" ") + historyLabel + waiting->url;
         waiting->url = fresh->url;
         waiting->cookie = fresh->cookie;
         waiting->userAgent = fresh->userAgent;

@@ -22,6 +22,9 @@ inline constexpr wchar_t kFreshAddressMismatch[] =
 // Empty when done (the caller starts `waitingId`). Otherwise kFreshAddressMismatch and nothing
 // changed: an id is unknown, the fresh download is not probed or has begun a run of its own,
 // or the pair does not fit (another name, size or validator, a waiting download that runs).
-[[nodiscard]] std::wstring ResumeWithFreshAddress(DownloadManager& m, int32_t waitingId, int32_t freshId);
+// A non-empty `historyLabel` (the user asked to keep the old address) appends it and the old
+// address to the description, after a blank when there is one already.
+[[nodiscard]] std::wstring ResumeWithFreshAddress(DownloadManager& m, int32_t waitingId, int32_t freshId,
+                                                  const std::wstring& historyLabel = {});
 
 }  // namespace vonu

@@ -102,6 +102,7 @@ FreshMatchKind ShowUnfinishedMatch(HWND dialog, DialogState& state) {
         const HWND button = GetDlgItem(dialog, IDC_ND_RESUME);
         EnableWindow(button, state.armed);
         ShowWindow(button, shown ? SW_SHOW : SW_HIDE);
+        ShowWindow(GetDlgItem(dialog, IDC_ND_KEEP_OLD), shown ? SW_SHOW : SW_HIDE);
     }
     return match.kind;
 }
@@ -109,7 +110,9 @@ FreshMatchKind ShowUnfinishedMatch(HWND dialog, DialogState& state) {
 // The address goes to the waiting download; false (said, nothing changed) on a mismatch.
 bool ResumeUnfinished(HWND dialog, DialogState& state) {
     if (!state.unfinishedId) return false;
-    const std::wstring error = ResumeWithFreshAddress(Manager(), state.unfinishedId, state.id);
+    const bool keepOld = SendDlgItemMessageW(dialog, IDC_ND_KEEP_OLD, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const std::wstring error = ResumeWithFreshAddress(Manager(), state.unfinishedId, state.id,
+                                                      keepOld ? std::wstring(Translate(L"Earlier address:")) + L" " : std::wstring());
     if (!error.empty()) {
         Tell(dialog, TranslateMessageText(error));
         return false;

@@ -27,7 +27,8 @@ enum class NewDownloadChoice { DownloadNow, SaveForLater, Cancel, ResumeUnfinish
 //
 // Once the probe has ended and the address fits exactly one waiting download
 // (model/fresh_address.h), "Resume the unfinished download" shows as the first button; it
-// hands the address to that download (manager/fresh_address_resume.h), which also removes
+// hands the address to that download (manager/fresh_address_resume.h; the old address goes into
+// its description when "Keep the old address in the description" is ticked), which also removes
 // this one, and returns ResumeUnfinished with the resumed download's id in `resumedId` (the
 // caller starts it). A mismatch found then is said and the dialog stays. An address that fits
 // two or more says so on the information line and offers none.

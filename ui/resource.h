@@ -62,6 +62,7 @@
 #define IDC_ND_SIZE 316
 #define IDC_ND_LATER 317  // "Save for Later"; "Download Now" is IDOK
 #define IDC_ND_RESUME 328  // "Resume the unfinished download", shown when the address fits one
+#define IDC_ND_KEEP_OLD 329  // "Keep the old address in the description", shown with it
 #define IDD_QUEUE_CHOOSER 330
 #define IDC_QC_QUEUE 331
 #define IDD_DUPLICATE 340

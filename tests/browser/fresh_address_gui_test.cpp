@@ -111,8 +111,9 @@ protected:
         EXPECT_TRUE(FileExists(base_.path() + L"\\movie.bin.vonu")) << "every byte kept";
     }
 
-    // New Download for the fresh address offers the unfinished download first; it is chosen.
-    void ChooseResumeInNewDownload() {
+    // New Download for the fresh address offers the unfinished download first; it is chosen,
+    // the old address kept in the description when asked.
+    void ChooseResumeInNewDownload(bool keepOldAddress = false) {
         HWND dialog = WaitForProcessDialog(pid_, Text(L"New Download"), 15000);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(ItemText(dialog, IDC_ND_URL), FreshAddress());
@@ -120,6 +121,8 @@ protected:
         ASSERT_TRUE(WaitUntil(15000, [&] { return IsWindowVisible(resume) != FALSE; }))
             << "the probe finds the waiting download's file";
         EXPECT_EQ(ItemText(dialog, IDC_ND_RESUME), Text(L"Resume the unfinished download"));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, IDC_ND_KEEP_OLD)));
+        if (keepOldAddress) ClickItem(dialog, IDC_ND_KEEP_OLD);
         ClickItem(dialog, IDC_ND_RESUME);
         ASSERT_TRUE(WaitDialogGone(dialog));
     }
@@ -158,6 +161,7 @@ TEST_P(FreshAddressGuiTest, HandOverThroughTheRealHostResumesTheExpiredDownload)
     EXPECT_EQ(AskHost(NativeFrame(json), L"", 30000), "{\"ok\":true}");
     ASSERT_NO_FATAL_FAILURE(ChooseResumeInNewDownload());
     ExpectResumedToTheEnd();
+    EXPECT_EQ(ListViewText(list_, 0, kColumnDescription), L"") << "the old address only when asked";
 }
 
 TEST_P(FreshAddressGuiTest, AddLinkOfAFreshAddressResumesTheExpiredDownload) {
@@ -168,8 +172,9 @@ TEST_P(FreshAddressGuiTest, AddLinkOfAFreshAddressResumesTheExpiredDownload) {
     SetItemText(address, IDC_ADDRESS_EDIT, FreshAddress());
     ClickItem(address, IDOK);
     ASSERT_TRUE(WaitDialogGone(address));
-    ASSERT_NO_FATAL_FAILURE(ChooseResumeInNewDownload());
+    ASSERT_NO_FATAL_FAILURE(ChooseResumeInNewDownload(true));
     ExpectResumedToTheEnd();
+    EXPECT_EQ(ListViewText(list_, 0, kColumnDescription), Text(L"Earlier address:") + L" " + OldAddress());
 }
 
 TEST_P(FreshAddressGuiTest, RefreshAddressOpensThePageAndTheBrowsersFreshLinkResumesWithoutADialog) {
