@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "engine/probe.h"
 #include "engine/url.h"
@@ -102,11 +103,16 @@ void FreshAddressWaitStep(MainWindow& w) {
         }
         w.freshAddressCandidates.erase(w.freshAddressCandidates.begin() + static_cast<std::ptrdiff_t>(i));
         if (!d) continue;
-        if (!ResumeWaitingDownload(w, id)) PostMessageW(w.window, kFreshAddressDialogMessage, static_cast<WPARAM>(id), 0);
+        if (ResumeWaitingDownload(w, id)) continue;
+        w.freshAddressAsking.push_back(id);
+        PostMessageW(w.window, kFreshAddressDialogMessage, static_cast<WPARAM>(id), 0);
     }
 }
 
 void ConfirmFreshAddressCandidate(MainWindow& w, int32_t id) {
+    const auto asking = std::find(w.freshAddressAsking.begin(), w.freshAddressAsking.end(), id);
+    if (asking == w.freshAddressAsking.end()) return;  // not one of ours (or dropped at exit)
+    w.freshAddressAsking.erase(asking);
     if (!Manager().SnapshotOne(id)) return;
     // One modal dialog at a time: while another is open, ask again a moment later.
     if (!IsWindowEnabled(w.window)) {
@@ -118,6 +124,7 @@ void ConfirmFreshAddressCandidate(MainWindow& w, int32_t id) {
 
 void DropFreshAddressCandidates(MainWindow& w) {
     for (int32_t id : std::exchange(w.freshAddressCandidates, {})) RemoveDownload(Manager(), id, false);
+    for (int32_t id : std::exchange(w.freshAddressAsking, {})) RemoveDownload(Manager(), id, false);
 }
 
 }  // namespace vonu

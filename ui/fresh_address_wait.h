@@ -48,7 +48,8 @@ void AddForFreshAddressWait(MainWindow& w, const HandOver& h);
 // ended either resumes the waiting download it fits, or is posted for New Download.
 void FreshAddressWaitStep(MainWindow& w);
 
-// kFreshAddressDialogMessage: New Download for that added download, as for any hand-over.
+// kFreshAddressDialogMessage: New Download for that added download, as for any hand-over
+// (only for an id the step posted; anything else is ignored).
 void ConfirmFreshAddressCandidate(MainWindow& w, int32_t id);
 
 // At exit: the added downloads not decided yet leave the list before it is saved.

@@ -208,6 +208,9 @@ TEST_P(FreshAddressGuiTest, RefreshAddressOpensThePageAndTheBrowsersFreshLinkRes
     DeleteFileW((browser + L".link").c_str());
 }
 
+// While Refresh address waits, a hand-over of another file is added and probed, fits no
+// waiting download and goes on to New Download as usual (cancelled, it leaves the list and
+// the wait goes on); Stop ends the wait, and the fresh link handed over after it asks too.
 TEST_P(FreshAddressGuiTest, StopEndsTheWaitAndALaterHandOverAsksAsUsual) {
     const std::wstring browser = ProgramFolderPath() + L"\\fresh_link_browser.exe";
     DeleteFileW((browser + L".link").c_str());
@@ -216,6 +219,17 @@ TEST_P(FreshAddressGuiTest, StopEndsTheWaitAndALaterHandOverAsksAsUsual) {
     ListViewSelect(list_, {0});
     PostMessageW(window_, WM_COMMAND, ID_FILE_REFRESH_ADDRESS, 0);
     ASSERT_TRUE(WaitUntil(10000, [&] { return Status() == Text(L"Waiting for a fresh address"); }));
+    const std::wstring other = FaultUrl(L"/seg/movie.bin?size=4194305&seed=41&etag=1&tag=" + freshTag_ + L"-other");
+    const std::string json = "{\"url\":\"" + Narrow(other) + "\",\"referrer\":\"\",\"filename\":\"\",\"cookie\":\"\",\"ua\":\"\"}";
+    EXPECT_EQ(AskHost(NativeFrame(json), L"", 30000), "{\"ok\":true}");
+    HWND asked = WaitForProcessDialog(pid_, Text(L"New Download"), 15000);
+    ASSERT_NE(asked, nullptr) << "another file asks as usual";
+    EXPECT_EQ(ItemText(asked, IDC_ND_URL), other);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(asked, IDC_ND_RESUME)));
+    ClickItem(asked, IDCANCEL);
+    ASSERT_TRUE(WaitDialogGone(asked));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return ListViewRowCount(list_) == 1; }));
+    EXPECT_EQ(Status(), Text(L"Waiting for a fresh address"));
     PostMessageW(window_, WM_COMMAND, ID_FILE_STOP, 0);
     EXPECT_TRUE(WaitUntil(10000, [&] { return Status() == Text(L"Error"); })) << Narrow(Status());
     // The browser's link comes after the wait ended: New Download asks, offering the download.
