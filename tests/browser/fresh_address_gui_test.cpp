@@ -208,7 +208,8 @@ TEST_P(FreshAddressGuiTest, RefreshAddressOpensThePageAndTheBrowsersFreshLinkRes
     DeleteFileW((browser + L".link").c_str());
 }
 
-// While Refresh address waits, a hand-over of another file is added and probed, fits no
+// Refresh address from the download's properties, where it stands instead of Open and Open
+// with. While it waits, a hand-over of another file is added and probed, fits no
 // waiting download and goes on to New Download as usual (cancelled, it leaves the list and
 // the wait goes on); Stop ends the wait, and the fresh link handed over after it asks too.
 TEST_P(FreshAddressGuiTest, StopEndsTheWaitAndALaterHandOverAsksAsUsual) {
@@ -217,7 +218,16 @@ TEST_P(FreshAddressGuiTest, StopEndsTheWaitAndALaterHandOverAsksAsUsual) {
     UrlHandlerScope handler(L"\"" + browser + L"\" \"%1\"");
     ASSERT_NO_FATAL_FAILURE(StartWithAnExpiredDownload());
     ListViewSelect(list_, {0});
-    PostMessageW(window_, WM_COMMAND, ID_FILE_REFRESH_ADDRESS, 0);
+    PostMessageW(window_, WM_COMMAND, ID_FILE_PROPERTIES, 0);
+    std::wstring title = Text(L"%s properties");
+    title.replace(title.find(L"%s"), 2, L"movie.bin");
+    HWND properties = WaitForProcessDialog(pid_, title);
+    ASSERT_NE(properties, nullptr);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(properties, IDC_PR_REFRESH)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(properties, IDC_PR_OPEN)));
+    EXPECT_EQ(ItemText(properties, IDC_PR_REFRESH), Text(L"Refresh address"));
+    ClickItem(properties, IDC_PR_REFRESH);
+    ASSERT_TRUE(WaitDialogGone(properties));
     ASSERT_TRUE(WaitUntil(10000, [&] { return Status() == Text(L"Waiting for a fresh address"); }));
     const std::wstring other = FaultUrl(L"/seg/movie.bin?size=4194305&seed=41&etag=1&tag=" + freshTag_ + L"-other");
     const std::string json = "{\"url\":\"" + Narrow(other) + "\",\"referrer\":\"\",\"filename\":\"\",\"cookie\":\"\",\"ua\":\"\"}";
