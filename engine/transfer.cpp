@@ -9,6 +9,7 @@
 
 #include "engine/content_coding.h"
 #include "engine/content_range.h"
+#include "engine/expired_address.h"
 #include "engine/finish.h"
 #include "engine/ftp_segment.h"
 #include "engine/http_errors.h"
@@ -94,9 +95,18 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
     RequestRecord record;
     DWORD status = 0;
     const RequestHeaders headers = HeadersOf(run.m, item);
-    if (!SendGetFollowingRedirects(run.m, item, headers, url, resumable ? next : -1, resumable ? end : -1, record,
-                                   status, error))
+    const bool answered = SendGetFollowingRedirects(run.m, item, headers, url, resumable ? next : -1,
+                                                    resumable ? end : -1, record, status, error);
+    // Asked before anything else about the answer: the page an expired link leads to must
+    // neither read as another file (which would throw the kept bytes away) nor be written.
+    if (resumable && run.resumedBytes && !run.fileAnswered.load() &&
+        AnswerShowsExpiredAddress(status, record.address != url,
+                                  answered ? HeaderText(record, WINHTTP_QUERY_CONTENT_TYPE) : std::wstring())) {
+        run.addressExpired.exchange(true);
+        error = kAddressExpired;
         return AnswerOutcome::Failed;
+    }
+    if (!answered) return AnswerOutcome::Failed;
     // Nothing here asks for a content coding; a server or proxy that compresses anyway sends
     // other bytes than the file's (with a Content-Range that counts those, and validators of
     // its own), so this comes before any look at the status, validators or range.
@@ -152,6 +162,8 @@ AnswerOutcome FetchAnswer(TransferRun& run, size_t i, const std::wstring& url, i
         }
         answerLeft = range->last - range->first + 1;
     }
+
+    run.fileAnswered.exchange(true);
 
     FileHandle file(CreateFileW(run.tempPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -335,8 +347,9 @@ void ForgetServerFileLocked(DownloadItem& d) {
 // A run that resumes a download whose server named a validator asks first (as the probe
 // asks, with If-Range) whether the file is still that one: a server that ignores If-Range
 // would otherwise send the rest of another file of the same size. False, with the outcome
-// set and the temporary file deleted, when it is another file. A failed question is no
-// answer: the range requests, each with If-Range, still guard the file.
+// set and the temporary file deleted, when it is another file. An answer that shows the
+// address expired ends the run too, with kAddressExpired and every byte kept. Any other
+// failed question is no answer: the range requests, each with If-Range, still guard the file.
 bool ResumeFindsTheSameFile(WorkerRun& worker, const std::wstring& tempPath) {
     DownloadManager& m = worker.m;
     DownloadItem& item = *worker.item;
@@ -344,7 +357,8 @@ bool ResumeFindsTheSameFile(WorkerRun& worker, const std::wstring& tempPath) {
     int64_t size = -1;
     {
         std::lock_guard guard(m.lock);
-        if (!item.resumable || item.segments.empty() || item.validator.empty()) return true;
+        if (!item.resumable || item.segments.empty() || item.validator.empty() || item.DownloadedBytes() <= 0)
+            return true;
         url = item.url;
         validator = item.validator;
         size = item.size;
@@ -353,7 +367,15 @@ bool ResumeFindsTheSameFile(WorkerRun& worker, const std::wstring& tempPath) {
     RequestRecord record;
     DWORD status = 0;
     std::wstring error;
-    if (!SendGetFollowingRedirects(m, item, HeadersOf(m, item), url, 0, 0, record, status, error)) return true;
+    const bool answered = SendGetFollowingRedirects(m, item, HeadersOf(m, item), url, 0, 0, record, status, error);
+    if (AnswerShowsExpiredAddress(status, record.address != url,
+                                  answered ? HeaderText(record, WINHTTP_QUERY_CONTENT_TYPE) : std::wstring())) {
+        ReleaseRequest(record);
+        std::lock_guard guard(m.lock);
+        if (!worker.Cancelled()) worker.FailLocked(kAddressExpired);
+        return false;
+    }
+    if (!answered) return true;
     bool another = AnswerIsAnotherFile(validator, record);
     if (status == 206) {
         const std::optional<ContentRange> range = ParseContentRange(HeaderText(record, WINHTTP_QUERY_CONTENT_RANGE));
@@ -416,6 +438,10 @@ bool DecideOutcome(TransferRun& run) {
         ForgetServerFileLocked(d);
         return false;
     }
+    if (run.addressExpired) {
+        run.worker.FailLocked(kAddressExpired);
+        return false;
+    }
     bool complete = false;
     if (d.size > 0) {
         complete = !d.segments.empty();
@@ -445,6 +471,10 @@ void RunTransfer(std::shared_ptr<DownloadItem> item, DownloadManager& m) {
     }
     if (!ResumeFindsTheSameFile(worker, tempPath) || !PrepareSegments(worker, tempPath) || worker.Cancelled()) return;
     TransferRun run(worker, tempPath);
+    {
+        std::lock_guard guard(m.lock);
+        run.resumedBytes = worker.item->resumable && worker.item->DownloadedBytes() > 0;
+    }
     RunConnections(run);
     if (DecideOutcome(run))
         FinishDownload(m, *worker.item, tempPath);

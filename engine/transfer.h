@@ -41,13 +41,19 @@ struct TransferRun {
     std::wstring tempPath;
     RetryPolicy retries;
     std::atomic<bool> serverFileChanged{false};  // ends every connection of the run, no retries
+    // Set before the connections start: the run resumes bytes an earlier run got from the
+    // address, so a refusal now can mean the address expired (engine/expired_address.h).
+    bool resumedBytes = false;
+    std::atomic<bool> fileAnswered{false};    // a connection of this run got the file's bytes
+    std::atomic<bool> addressExpired{false};  // ends every connection of the run, progress kept
 
     TransferRun(WorkerRun& w, std::wstring temporaryPath)
         : worker(w), m(w.m), item(w.item), tempPath(std::move(temporaryPath)),
           retries(CurrentRetryPolicies().segments) {}
 
-    // The run ends its connections: the user stopped it, or its file changed on the server.
-    bool Ending() const { return item->cancel.load() || serverFileChanged.load(); }
+    // The run ends its connections: the user stopped it, its file changed on the server, or
+    // its address expired.
+    bool Ending() const { return item->cancel.load() || serverFileChanged.load() || addressExpired.load(); }
 };
 
 // The worker's thread procedure (a TransferWorker) for every download: after the probe, a
@@ -78,7 +84,10 @@ struct SegmentAttempt {
 // segment is finished, was shortened away by a split, or the run is ending; false with a
 // sentence in `error` otherwise. A 206 answer must start at the segment's next byte and not
 // go past its end (else kWrongRangeAnswer, nothing written); a shorter one is followed by a
-// request for the rest within the same attempt. An answer in a content coding
+// request for the rest within the same attempt. On a run that resumes earlier bytes, an answer
+// that shows the address expired (AnswerShowsExpiredAddress) before any connection of the run
+// got the file ends the run with kAddressExpired, nothing written, before the changed-file
+// checks (a sign-in page has validators of its own). An answer in a content coding
 // (kCompressedAnswer) or a 206 whose Content-Length is not its range's length
 // (kAnswerLengthsDisagree) fails likewise before a byte of it is written.
 [[nodiscard]] bool DownloadSegment(TransferRun& run, int index, std::wstring& error);

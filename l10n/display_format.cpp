@@ -132,6 +132,8 @@ std::wstring StatusText(const DownloadSnapshot& d) {
     // An added download whose probe waits its turn in the probe pool.
     if (d.probeWaiting && d.state != DownloadState::Downloading && d.state != DownloadState::Complete)
         return Translate(L"Waiting");
+    if (d.awaitingAddress && d.state != DownloadState::Downloading && d.state != DownloadState::Complete)
+        return Translate(L"Waiting for a fresh address");
     switch (d.state) {
         case DownloadState::Queued:
             return Translate(L"Queued");

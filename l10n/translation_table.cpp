@@ -487,6 +487,16 @@ constexpr TranslationPair kTable[] = {
     {L"Cannot decrypt a video part", L"تعذر فك تشفير جزء من الفيديو"},
     {L"Some video parts could not be downloaded", L"تعذر تحميل بعض أجزاء الفيديو"},
     {L"Cannot join the video parts", L"تعذر دمج أجزاء الفيديو"},
+    // Expired addresses and the fresh ones that resume their downloads.
+    {L"The address has expired. Open the page again in your browser, or use Refresh address.", L"انتهت صلاحية العنوان. افتح الصفحة مرة أخرى في المتصفح، أو استخدم تحديث العنوان."},
+    {L"Resume the unfinished download", L"استئناف التحميل غير المكتمل"},
+    {L"Fits more than one unfinished download", L"يطابق أكثر من تحميل غير مكتمل"},
+    {L"The new address leads to another file. Both downloads are left as they were.", L"يؤدي العنوان الجديد إلى ملف آخر. بقي التحميلان كما كانا."},
+    {L"Refresh address", L"تحديث العنوان"},
+    {L"Waiting for a fresh address", L"في انتظار عنوان جديد"},
+    {L"%s resumes with its fresh address", L"يُستأنف %s بعنوانه الجديد"},
+    {L"Keep the old address in the description", L"الاحتفاظ بالعنوان القديم في الوصف"},
+    {L"Earlier address:", L"العنوان السابق:"},
 };
 
 }  // namespace

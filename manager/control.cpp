@@ -66,6 +66,7 @@ void StartLocked(DownloadManager& m, const std::shared_ptr<DownloadItem>& item) 
     d.bytesAtStart = d.DownloadedBytes();
     d.startTick = GetTickCount();
     d.speedWindow.clear();
+    d.freshAddressSince = 0;
     d.workerRunning.exchange(true);
     m.listDirty = true;
     m.listSaveNow = true;
@@ -92,6 +93,7 @@ void StartDownload(DownloadManager& m, int32_t id) {
 void StopLocked(DownloadManager& m, DownloadItem& item) {
     CancelLocked(item);
     item.runQueueId = 0;
+    item.freshAddressSince = 0;  // ends a wait for a fresh address
     if (item.state == DownloadState::Downloading || item.state == DownloadState::Queued)
         SetState(item, DownloadState::Stopped);
     m.listDirty = true;

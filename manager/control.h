@@ -27,7 +27,7 @@ void StartLocked(DownloadManager& m, const std::shared_ptr<DownloadItem>& item);
 void StartDownload(DownloadManager& m, int32_t id);
 
 // Asks the worker to end (it does so on its own; nothing waits here). Downloading and
-// Queued become Stopped.
+// Queued become Stopped. A wait for a fresh address ends (a start ends it too).
 void StopLocked(DownloadManager& m, DownloadItem& item);
 void StopDownload(DownloadManager& m, int32_t id);
 // Every queue stops running; every running download is stopped.

@@ -29,6 +29,9 @@ struct DownloadItem : DownloadRecord, DownloadRun {
     std::vector<VideoKey> keys;
     std::vector<uint8_t> partDone;  // that video part is on disk
     int64_t videoBytes = 0;
+    // GetTickCount64 when "Refresh address" began waiting for a fresh address from the browser
+    // (ui/fresh_address_wait.h); 0: no wait. A start or stop ends the wait. Never stored.
+    uint64_t freshAddressSince = 0;
 
     DownloadRecord& Record() { return *this; }
     const DownloadRecord& Record() const { return *this; }

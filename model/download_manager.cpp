@@ -29,6 +29,7 @@ void FillSnapshot(const DownloadItem& item, DownloadSnapshot& s) {
     s.scanning = item.scanning;
     s.verifying = item.verifying;
     s.verifiedBytes = item.verifiedBytes;
+    s.awaitingAddress = item.freshAddressSince != 0;
     s.partsDone = static_cast<int32_t>(
         std::count_if(item.partDone.begin(), item.partDone.end(), [](uint8_t d) { return d != 0; }));
 }

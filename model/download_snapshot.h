@@ -20,6 +20,7 @@ struct DownloadSnapshot : DownloadRecord {
     bool verifying = false;
     int64_t verifiedBytes = 0;
     int32_t partsDone = 0;
+    bool awaitingAddress = false;  // "Refresh address" waits for a fresh address for it
 };
 
 }  // namespace vonu

@@ -65,7 +65,6 @@ DuplicateOutcome HandleDuplicate(MainWindow& w, int32_t existing, bool fromOutsi
 void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside,
                     const DownloadOptions& options, int32_t saveQueue) {
     DownloadManager& m = Manager();
-    const HWND window = w.window;
     if (const int32_t existing = DownloadIdForAddress(m, address)) {
         const DuplicateOutcome outcome = HandleDuplicate(w, existing, fromOutside);
         if (outcome == DuplicateOutcome::WindowGone) return;
@@ -74,12 +73,18 @@ void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside
             return;
         }
     }
-    const int32_t id = AddDownload(address, options);
+    ConfirmAddedDownload(w, AddDownload(address, options), fromOutside, saveQueue);
+}
+
+void ConfirmAddedDownload(MainWindow& w, int32_t id, bool fromOutside, int32_t saveQueue) {
+    DownloadManager& m = Manager();
+    const HWND window = w.window;
     // On disk before New Download even opens: a crash from here on finds the entry again.
     (void)SaveListIfAsked(m, w.dataFolder);
     RefreshList(w);
     w.unconfirmedDownload = id;
-    const NewDownloadChoice choice = ShowNewDownloadDialog(window, id, fromOutside || MainWindowHidden(w));
+    int32_t resumed = 0;
+    const NewDownloadChoice choice = ShowNewDownloadDialog(window, id, fromOutside || MainWindowHidden(w), &resumed);
     if (!StillOpen(window, w)) return;  // the exit removed the download before saving the list
     w.unconfirmedDownload = 0;
     switch (choice) {
@@ -98,6 +103,9 @@ void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside
         }
         case NewDownloadChoice::Cancel:
             RemoveDownload(m, id, false);
+            break;
+        case NewDownloadChoice::ResumeUnfinished:  // the new download went into the waiting one
+            StartAndShow(w, resumed);
             break;
     }
     RefreshList(w);

@@ -20,6 +20,10 @@ namespace vonu {
 void AddFromAddress(MainWindow& w, const std::wstring& address, bool fromOutside,
                     const DownloadOptions& options = {}, int32_t saveQueue = 0);
 
+// The same flow from New Download on, for a download already added (and probing) for an
+// address that passed the duplicate question.
+void ConfirmAddedDownload(MainWindow& w, int32_t id, bool fromOutside, int32_t saveQueue = 0);
+
 // "Add new download": the address dialog, then the flow with what was typed. Nothing while
 // another modal dialog of the program is open (the main window is disabled then).
 void AddNewDownload(MainWindow& w);

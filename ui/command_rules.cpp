@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/hosts.h"
 #include "ui/view_nodes.h"
 
 namespace vonu {
@@ -40,7 +41,7 @@ bool CanResume(const CommandContext& c) {
 bool CanStop(const CommandContext& c) {
     return AnySelected(c, [](const DownloadSnapshot* d) {
         const DownloadState s = d->state;
-        return s == DownloadState::Downloading || s == DownloadState::Queued;
+        return s == DownloadState::Downloading || s == DownloadState::Queued || d->awaitingAddress;
     });
 }
 
@@ -87,6 +88,13 @@ bool CanRemoveFromQueue(const CommandContext& c) {
     return AnySelected(c, [](const DownloadSnapshot* d) {
         return d->queueId != 0 && d->state != DownloadState::Downloading;
     });
+}
+
+bool CanRefreshAddress(const CommandContext& c) {
+    if (c.selected.size() != 1) return false;
+    const DownloadSnapshot& d = *c.selected[0];
+    return d.state != DownloadState::Complete && d.state != DownloadState::Downloading && !d.video &&
+           IsWebAddress(d.url);
 }
 
 }  // namespace vonu

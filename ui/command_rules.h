@@ -32,6 +32,8 @@ bool CanStopQueue(const CommandContext& c);
 bool CanDeleteQueue(const CommandContext& c);
 bool CanAddToQueue(const CommandContext& c);
 bool CanRemoveFromQueue(const CommandContext& c);
+// One unfinished, idle download of an http or https address that is not a video.
+bool CanRefreshAddress(const CommandContext& c);
 
 bool QueueRunning(const std::vector<DownloadQueue>& queues, int32_t id);
 

@@ -27,6 +27,7 @@
 #include "ui/browser_dialog.h"
 #include "ui/category_dialog.h"
 #include "ui/delete_dialog.h"
+#include "ui/fresh_address_wait.h"
 #include "ui/link_tools_hooks.h"
 #include "ui/manager_tick_hook.h"
 #include "ui/product_site.h"
@@ -126,6 +127,11 @@ void Properties(MainWindow& w) {
     if (s.size() != 1) return;
     const int32_t id = s[0]->id;  // the dialog's loop runs ticks that renew the snapshot
     ShowFileProperties(w.window, id);
+}
+
+void RefreshSelectedAddress(MainWindow& w) {
+    auto s = Selected(w);
+    if (s.size() == 1) RefreshAddress(w, s[0]->id);
 }
 
 void Delete(MainWindow& w) {
@@ -348,6 +354,7 @@ const std::unordered_map<int, Command>& Commands() {
         {ID_FILE_SHOW_PROGRESS, {ShowProgress, ByRule<CanShowProgress>}},
         {ID_FILE_PROPERTIES, {Properties, ByRule<CanShowProperties>}},
         {ID_FILE_DELETE, {Delete, ByRule<CanDelete>}},
+        {ID_FILE_REFRESH_ADDRESS, {RefreshSelectedAddress, ByRule<CanRefreshAddress>}},
         {ID_DOWNLOADS_STOP_ALL, {StopEveryDownload, ByRule<CanStopAll>}},
         {ID_DOWNLOADS_DELETE_COMPLETED, {DeleteCompleted, ByRule<CanDeleteCompleted>}},
         {ID_DOWNLOADS_ADD_CATEGORY, {AddCategory, Always}},
@@ -391,6 +398,7 @@ HMENU ListMenu(const MainWindow& w) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, ID_FILE_RESUME, L"&Resume download");
     AppendMenuW(menu, MF_STRING, ID_FILE_STOP, L"&Stop download");
+    AppendMenuW(menu, MF_STRING, ID_FILE_REFRESH_ADDRESS, L"Refresh &address");
     AppendMenuW(menu, MF_STRING, ID_FILE_SHOW_PROGRESS, L"Show &progress");
     AppendMenuW(menu, MF_STRING, ID_FILE_PROPERTIES, L"P&roperties");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);

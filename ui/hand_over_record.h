@@ -37,6 +37,7 @@ struct HandOver {
     std::wstring fileName;
     std::wstring cookie;
     std::wstring userAgent;
+    uint64_t receivedAt = 0;  // GetTickCount64 when the main window took it; not in the record
 };
 
 // What a command-line record adds: the user's choices for the download.

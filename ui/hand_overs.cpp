@@ -4,8 +4,10 @@
 
 #include "model/download_manager.h"
 #include "model/text_case.h"
+#include "model/download_lookup.h"
 #include "ui/add_from_address.h"
 #include "ui/add_without_dialog.h"
+#include "ui/fresh_address_wait.h"
 #include "ui/hand_over_record.h"
 #include "ui/main_window_search.h"
 
@@ -57,6 +59,7 @@ LRESULT ReceiveHandOver(MainWindow& w, const COPYDATASTRUCT* record) {
     if (w.exiting || w.shutDown) return 0;
     std::optional<ReceivedHandOver> h = ReadHandOverRecord(record);
     if (!h) return 0;
+    h->receivedAt = GetTickCount64();
     if (!AcceptedScheme(*h)) return 0;
     std::optional<int32_t> queue;
     const HandOverChoices& c = h->choices;
@@ -86,9 +89,13 @@ void TakeNextHandOver(MainWindow& w) {
     ReceivedHandOver next = std::move(w.pendingHandOvers.front());
     w.pendingHandOvers.pop_front();
     const HWND window = w.window;
-    const std::wstring& queueName = next.choices.queue;
-    const int32_t queue = queueName.empty() ? 0 : QueueIdByName(Manager(), queueName).value_or(0);
-    AddFromAddress(w, next.address, true, OptionsOf(next), queue);
+    if (FreshAddressAwaited(next.receivedAt) && !DownloadIdForAddress(Manager(), next.address)) {
+        AddForFreshAddressWait(w, next);  // the wait's tick step decides whether a dialog opens
+    } else {
+        const std::wstring& queueName = next.choices.queue;
+        const int32_t queue = queueName.empty() ? 0 : QueueIdByName(Manager(), queueName).value_or(0);
+        AddFromAddress(w, next.address, true, OptionsOf(next), queue);
+    }
     // The flow's dialogs run message loops in which an Exit may have ended the window.
     if (!IsWindow(window) || MainWindowOf(window) != &w) return;
     if (!w.pendingHandOvers.empty()) PostMessageW(window, kNextHandOverMessage, 0, 0);

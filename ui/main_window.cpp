@@ -23,6 +23,7 @@
 #include "ui/clipboard_watcher.h"
 #include "ui/commands.h"
 #include "ui/drop_target.h"
+#include "ui/fresh_address_wait.h"
 #include "ui/hand_overs.h"
 #include "ui/icon_painter.h"
 #include "ui/main_window_layout.h"
@@ -123,6 +124,7 @@ void ShutDownModel(MainWindow& w) {
     KillTimer(w.window, kTickTimer);
     w.listSaver.reset();
     if (w.unconfirmedDownload) RemoveDownload(Manager(), std::exchange(w.unconfirmedDownload, 0), false);
+    DropFreshAddressCandidates(w);
     (void)StopEverything(Manager(), w.dataFolder);
 }
 
@@ -430,6 +432,16 @@ LRESULT OnNextHandOver(MainWindow& w, WPARAM, LPARAM) {
     return 0;
 }
 
+LRESULT OnRefreshAddress(MainWindow& w, WPARAM wParam, LPARAM) {
+    RefreshAddress(w, static_cast<int32_t>(wParam));
+    return 0;
+}
+
+LRESULT OnFreshAddressDialog(MainWindow& w, WPARAM wParam, LPARAM) {
+    ConfirmFreshAddressCandidate(w, static_cast<int32_t>(wParam));
+    return 0;
+}
+
 using Handler = LRESULT (*)(MainWindow&, WPARAM, LPARAM);
 
 const std::unordered_map<UINT, Handler>& Handlers() {
@@ -460,6 +472,8 @@ const std::unordered_map<UINT, Handler>& Handlers() {
         {kClipboardLinksMessage, OnClipboardLinks},
         {kDropMessage, OnDrop},
         {kUiCallMessage, OnUiCalls},
+        {kRefreshAddressMessage, OnRefreshAddress},
+        {kFreshAddressDialogMessage, OnFreshAddressDialog},
     };
     return table;
 }

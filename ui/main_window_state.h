@@ -60,6 +60,10 @@ struct MainWindow {
 
     // Browser hand-overs waiting for the add-from-address flow, oldest first (ui/hand_overs.h).
     std::deque<ReceivedHandOver> pendingHandOvers;
+    // Downloads added for hand-overs that came while "Refresh address" waits, their probes
+    // not yet matched (ui/fresh_address_wait.h); not confirmed, like unconfirmedDownload.
+    std::vector<int32_t> freshAddressCandidates;
+    std::vector<int32_t> freshAddressAsking;  // ...that fitted no wait, posted for New Download
 
     bool trayIconPresent = false;
     TrayMenuGate trayMenu;  // one right click, one tray menu

@@ -13,6 +13,8 @@
 #include "l10n/text_format.h"
 #include "engine/naming.h"
 #include "manager/control.h"
+#include "manager/fresh_address_resume.h"
+#include "model/fresh_address.h"
 #include "model/categories.h"
 #include "model/checksum.h"
 #include "model/download_manager.h"
@@ -40,6 +42,8 @@ struct DialogState {
     bool armed = true;  // the buttons that start or save take effect; false during the delay
     bool armTimerStarted = false;
     std::vector<std::wstring> categories;  // untranslated, in model order, as listed
+    int32_t unfinishedId = 0;  // the waiting download the address fits; 0: none (button hidden)
+    int32_t resumedId = 0;     // set when the address went to that download
 };
 
 DialogState& StateOf(HWND dialog) {
@@ -81,6 +85,43 @@ std::wstring BeforeLastBackslash(const std::wstring& path) {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+void Tell(HWND dialog, const std::wstring& text) {
+    ShowMessageBox(dialog, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+// Shows "Resume the unfinished download" while the probed address fits one waiting download.
+FreshMatchKind ShowUnfinishedMatch(HWND dialog, DialogState& state) {
+    FreshMatch match;
+    {
+        DownloadManager& m = Manager();
+        std::lock_guard guard(m.lock);
+        match = MatchFreshAddressLocked(m, state.id);
+    }
+    const int32_t shown = match.kind == FreshMatchKind::One ? match.id : 0;
+    if (shown != state.unfinishedId) {
+        state.unfinishedId = shown;
+        const HWND button = GetDlgItem(dialog, IDC_ND_RESUME);
+        EnableWindow(button, state.armed);
+        ShowWindow(button, shown ? SW_SHOW : SW_HIDE);
+        ShowWindow(GetDlgItem(dialog, IDC_ND_KEEP_OLD), shown ? SW_SHOW : SW_HIDE);
+    }
+    return match.kind;
+}
+
+// The address goes to the waiting download; false (said, nothing changed) on a mismatch.
+bool ResumeUnfinished(HWND dialog, DialogState& state) {
+    if (!state.unfinishedId) return false;
+    const bool keepOld = SendDlgItemMessageW(dialog, IDC_ND_KEEP_OLD, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const std::wstring error = ResumeWithFreshAddress(Manager(), state.unfinishedId, state.id,
+                                                      keepOld ? std::wstring(Translate(L"Earlier address:")) + L" " : std::wstring());
+    if (!error.empty()) {
+        Tell(dialog, TranslateMessageText(error));
+        return false;
+    }
+    state.resumedId = state.unfinishedId;
+    return true;
+}
+
 void TimerStep(HWND dialog, DialogState& state) {
     const std::optional<DownloadSnapshot> n = Manager().SnapshotOne(state.id);
     if (!n) return;
@@ -103,6 +144,8 @@ void TimerStep(HWND dialog, DialogState& state) {
     } else if (!n->lastError.empty()) {
         line = Translate(L"Could not get file information: ") + TranslateMessageText(n->lastError);
     }
+    if (line && ShowUnfinishedMatch(dialog, state) == FreshMatchKind::Several)
+        *line += L"    " + std::wstring(Translate(L"Fits more than one unfinished download"));
     if (line && *line != DialogItemText(dialog, IDC_ND_SIZE))
         SetDlgItemTextW(dialog, IDC_ND_SIZE, line->c_str());
 }
@@ -120,10 +163,6 @@ void Browse(HWND dialog, DialogState& state) {
     if (!file) return;
     WritePath(dialog, state, *file);
     state.userEditedPath = true;
-}
-
-void Tell(HWND dialog, const std::wstring& text) {
-    ShowMessageBox(dialog, text.c_str(), kTitle, MB_OK | MB_ICONINFORMATION);
 }
 
 // The checksum typed, none when the box is blank; a text that is not one is refused with its
@@ -196,7 +235,7 @@ void Open(HWND dialog, DialogState& state) {
         // armed, the focus waits on the read-only address, where no key types or presses a
         // button; Enter goes to the disabled default button and is refused below.
         state.armed = false;
-        for (int id : {IDOK, IDC_ND_LATER}) EnableWindow(GetDlgItem(dialog, id), FALSE);
+        for (int id : {IDOK, IDC_ND_LATER, IDC_ND_RESUME}) EnableWindow(GetDlgItem(dialog, id), FALSE);
         SetFocus(GetDlgItem(dialog, IDC_ND_URL));
         return;
     }
@@ -214,7 +253,7 @@ void Arm(HWND dialog, DialogState& state) {
     KillTimer(dialog, kArmTimer);
     state.armed = true;
     const bool focusWaiting = GetFocus() == GetDlgItem(dialog, IDC_ND_URL);
-    for (int id : {IDOK, IDC_ND_LATER}) EnableWindow(GetDlgItem(dialog, id), TRUE);
+    for (int id : {IDOK, IDC_ND_LATER, IDC_ND_RESUME}) EnableWindow(GetDlgItem(dialog, id), TRUE);
     // Where the user has put the focus meanwhile, it stays.
     if (focusWaiting)
         SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDOK)), TRUE);
@@ -261,6 +300,10 @@ INT_PTR CALLBACK NewDownloadProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                 if (state.armed && Accept(dialog, state)) EndDialog(dialog, id);
                 return TRUE;
             }
+            if (id == IDC_ND_RESUME) {
+                if (state.armed && ResumeUnfinished(dialog, state)) EndDialog(dialog, IDC_ND_RESUME);
+                return TRUE;
+            }
             if (id == IDCANCEL) {
                 if (EscapeDuringDelay(state)) return TRUE;
                 EndDialog(dialog, IDCANCEL);
@@ -278,7 +321,7 @@ INT_PTR CALLBACK NewDownloadProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-NewDownloadChoice ShowNewDownloadDialog(HWND owner, int32_t id, bool fromOutside) {
+NewDownloadChoice ShowNewDownloadDialog(HWND owner, int32_t id, bool fromOutside, int32_t* resumedId) {
     DialogState state;
     state.id = id;
     state.fromOutside = fromOutside;
@@ -286,6 +329,10 @@ NewDownloadChoice ShowNewDownloadDialog(HWND owner, int32_t id, bool fromOutside
                                            owner, NewDownloadProc, reinterpret_cast<LPARAM>(&state));
     if (result == IDOK) return NewDownloadChoice::DownloadNow;
     if (result == IDC_ND_LATER) return NewDownloadChoice::SaveForLater;
+    if (result == IDC_ND_RESUME) {
+        if (resumedId) *resumedId = state.resumedId;
+        return NewDownloadChoice::ResumeUnfinished;
+    }
     return NewDownloadChoice::Cancel;
 }
 

@@ -19,13 +19,21 @@
 
 namespace vonu {
 
-enum class NewDownloadChoice { DownloadNow, SaveForLater, Cancel };
+enum class NewDownloadChoice { DownloadNow, SaveForLater, Cancel, ResumeUnfinished };
 
 // fromOutside: the address came from outside the program (clipboard, drop, browser) or the
 // main window is hidden; the dialog then opens topmost and in the foreground, and "Download
 // Now" and "Save for Later" stay disabled (and refuse any command) until it has been visible
 // for a second, so a key meant for another window cannot confirm a download; the focus then
 // moves to "Download Now" unless the user has put it elsewhere.
-NewDownloadChoice ShowNewDownloadDialog(HWND owner, int32_t id, bool fromOutside);
+//
+// Once the probe has ended and the address fits exactly one waiting download
+// (model/fresh_address.h), "Resume the unfinished download" shows as the first button; it
+// hands the address to that download (manager/fresh_address_resume.h; the old address goes into
+// its description when "Keep the old address in the description" is ticked), which also removes
+// this one, and returns ResumeUnfinished with the resumed download's id in `resumedId` (the
+// caller starts it). A mismatch found then is said and the dialog stays. An address that fits
+// two or more says so on the information line and offers none.
+NewDownloadChoice ShowNewDownloadDialog(HWND owner, int32_t id, bool fromOutside, int32_t* resumedId = nullptr);
 
 }  // namespace vonu

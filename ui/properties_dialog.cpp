@@ -23,6 +23,7 @@
 #include "model/checksum.h"
 #include "model/download_manager.h"
 #include "ui/dialog_controls.h"
+#include "ui/fresh_address_wait.h"
 
 namespace vonu {
 namespace {
@@ -98,15 +99,26 @@ bool TakeChecksum(HWND dialog, const PropertiesState& state, std::optional<Expec
     return false;
 }
 
-void Confirm(HWND dialog, const PropertiesState& state) {
+// False when the typed address or checksum was refused (said; the dialog stays).
+bool Confirm(HWND dialog, const PropertiesState& state) {
     const std::wstring address = TrimBlanks(DialogItemText(dialog, IDC_PR_ADDRESS));
-    if (RefuseAddress(dialog, state, address)) return;
+    if (RefuseAddress(dialog, state, address)) return false;
     std::optional<ExpectedDigest> checksum;
-    if (!TakeChecksum(dialog, state, checksum)) return;
+    if (!TakeChecksum(dialog, state, checksum)) return false;
     ChangeAddress(Manager(), state.download.id, address, DialogItemText(dialog, IDC_PR_DESCRIPTION));
     // False only when the download completed meanwhile: its file was then taken as it is.
     if (checksum) (void)SetUserChecksum(Manager(), state.download.id, *checksum);
     EndDialog(dialog, IDOK);
+    return true;
+}
+
+// An unfinished download that could take a fresh address shows "Refresh address" where
+// Open and Open with (of no use before the file exists) stand.
+void ShowRefreshAddress(HWND dialog, const DownloadSnapshot& d) {
+    const bool refresh = d.state != DownloadState::Complete && d.state != DownloadState::Downloading && !d.video &&
+                         !RefreshPageFor(d.referrer, d.url).empty();
+    ShowWindow(GetDlgItem(dialog, IDC_PR_REFRESH), refresh ? SW_SHOW : SW_HIDE);
+    for (int id : {IDC_PR_OPEN, IDC_PR_OPEN_WITH}) ShowWindow(GetDlgItem(dialog, id), refresh ? SW_HIDE : SW_SHOW);
 }
 
 // The button starts hashing the file on a thread of its own; the dialog stays usable.
@@ -226,6 +238,7 @@ void Fill(HWND dialog, PropertiesState& state) {
     SendDlgItemMessageW(dialog, IDC_PR_ADDRESS, EM_LIMITTEXT, 8192, 0);
     EnableWindow(GetDlgItem(dialog, IDC_PR_OPEN), complete);
     EnableWindow(GetDlgItem(dialog, IDC_PR_OPEN_WITH), complete);
+    ShowRefreshAddress(dialog, d);
     const int focus = complete ? IDC_PR_OPEN : IDOK;
     SendMessageW(dialog, DM_SETDEFID, focus, 0);
     // The default look moves with DM_SETDEFID; the button styles follow it.
@@ -274,6 +287,13 @@ INT_PTR CALLBACK PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, 
                 case IDC_PR_HASH:
                     OnHashButton(dialog, *state);
                     return TRUE;
+                case IDC_PR_REFRESH:
+                    // Stored like OK first (the address may have been edited); the owner, the
+                    // main window, then begins the wait.
+                    if (Confirm(dialog, *state))
+                        PostMessageW(GetWindow(dialog, GW_OWNER), kRefreshAddressMessage,
+                                     static_cast<WPARAM>(state->download.id), 0);
+                    return TRUE;
                 case IDCANCEL:
                     EndDialog(dialog, IDCANCEL);
                     return TRUE;
@@ -288,6 +308,8 @@ INT_PTR CALLBACK PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, 
 
 std::wstring PropertiesStatusText(const DownloadSnapshot& d) {
     std::wstring text;
+    if (d.awaitingAddress && d.state != DownloadState::Downloading && d.state != DownloadState::Complete)
+        return Translate(L"Waiting for a fresh address");
     switch (d.state) {
         case DownloadState::Queued:
             text = Translate(L"Waiting in queue");

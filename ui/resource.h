@@ -64,6 +64,8 @@
 #define IDC_ND_SIZE 316
 #define IDC_ND_LATER 317  // "Save for Later"; "Download Now" is IDOK
 #define IDC_ND_CHECKSUM 318
+#define IDC_ND_RESUME 328  // "Resume the unfinished download", shown when the address fits one
+#define IDC_ND_KEEP_OLD 329  // "Keep the old address in the description", shown with it
 #define IDD_QUEUE_CHOOSER 330
 #define IDC_QC_QUEUE 331
 #define IDD_DUPLICATE 340
@@ -88,6 +90,7 @@
 #define IDC_PR_CHECKSUM 364
 #define IDC_PR_HASH 365  // "Compute SHA-256", then "Copy"
 #define IDC_PR_CHECKSUM_FROM 366
+#define IDC_PR_REFRESH 369  // "Refresh address", in place of Open and Open with for unfinished downloads
 // The Scheduler, New queue and the turn-off countdown (ui/queues.rc): 700-799.
 #define IDD_SCHEDULER 700
 #define IDC_SCH_QUEUES 701
@@ -130,6 +133,7 @@
 #define ID_FILE_SHOW_PROGRESS 40015
 #define ID_FILE_PROPERTIES 40016
 #define ID_FILE_DELETE 40017
+#define ID_FILE_REFRESH_ADDRESS 40019
 #define ID_DOWNLOADS_STOP_ALL 40020
 #define ID_DOWNLOADS_DELETE_COMPLETED 40021
 #define ID_DOWNLOADS_ADD_CATEGORY 40022

@@ -38,6 +38,7 @@ RowInputs RowInputsOf(const DownloadSnapshot& d) {
     in.scanning = d.scanning;
     in.probing = d.probing;
     in.probeWaiting = d.probeWaiting;
+    in.awaitingAddress = d.awaitingAddress;
     return in;
 }
 

@@ -37,6 +37,7 @@ struct RowInputs {
     DownloadState state = DownloadState::Queued;
     int32_t partCount = 0, partsDone = 0;
     bool video = false, scanning = false, probing = false, probeWaiting = false;
+    bool awaitingAddress = false;
     bool operator==(const RowInputs&) const = default;
 };
 RowInputs RowInputsOf(const DownloadSnapshot& download);

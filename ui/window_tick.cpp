@@ -8,6 +8,7 @@
 #include "model/data_folder.h"
 #include "model/list_file.h"
 #include "ui/completion_window.h"
+#include "ui/fresh_address_wait.h"
 #include "ui/hand_overs.h"
 #include "ui/manager_tick_hook.h"
 #include "ui/progress_windows.h"
@@ -87,6 +88,7 @@ void WindowTick(MainWindow& w) {
     if (!w.endActionRunning && !HandleFinishedQueues(w, m.TakeFinishedQueues())) return;
     if (!IsWindow(w.window)) return;
     PostNextHandOver(w);
+    FreshAddressWaitStep(w);
     const HWND window = w.window;
     ShowPendingUpdateWhenFree(w);  // a modal dialog whose loop runs ticks: `w` may be gone after
     if (!IsWindow(window) || MainWindowOf(window) != &w) return;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/version_repair.h"
+#include "engine/expired_address.h"
 #include "engine/file_digest.h"
 #include "engine/finish.h"
 #include "engine/http_request.h"
@@ -24,6 +25,7 @@
 #include "engine/segments.h"
 #include "engine/temp_file.h"
 #include "manager/control.h"
+#include "manager/fresh_address_resume.h"
 #include "manager/tick.h"
 #include "manager/worker_entry.h"
 #include "model/checksum.h"
@@ -644,6 +646,85 @@ TEST_F(Transfer, SameSizeFileSwappedWhileStoppedIsNeverJoinedToTheFirst) {
         std::lock_guard guard(Manager().lock);
         std::erase(Manager().downloads, d);
     }
+}
+
+TEST_F(Transfer, ExpiredAddressKeepsEveryByteAndAFreshAddressResumesTheRest) {
+    // One connection stops after 1 MiB. From the request after that run on, the address has
+    // expired (the probe is request 1, the first run's range request 2): it is refused, or sent
+    // on to an HTML sign-in page with an ETag of its own. The resumed run ends at once with the
+    // expired-address sentence and keeps every byte (a sign-in page is never "another file");
+    // the same file under a fresh address then fetches only the missing bytes.
+    struct Case {
+        const wchar_t* expired;
+        const wchar_t* validators;
+    } const cases[] = {
+        {L"403", L"etag=1"},  {L"403", L""},     {L"401", L"lastmod=1"}, {L"404", L""},
+        {L"410", L"etag=1"},  {L"html", L"etag=1"}, {L"html", L""},
+    };
+    const int64_t size = 4 * kMiB;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "expired=" << WideToUtf8(c.expired) << " " << WideToUtf8(c.validators));
+        tag = UniqueTag();
+        const std::wstring file = L"size=4194304&seed=31&rate=2000000&" + std::wstring(c.validators);
+        auto d = Add(Seg(file + L"&expire_after=2&expired=" + c.expired), 1);
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d, [&] { return d->DownloadedBytes() >= kMiB; }));
+        StopDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ASSERT_EQ(Snap(d).state, DownloadState::Stopped);
+        const int64_t kept = d->DownloadedBytes();
+        ASSERT_LT(kept, size);
+
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        DownloadSnapshot s = Snap(d);
+        EXPECT_EQ(s.state, DownloadState::Error);
+        EXPECT_EQ(s.lastError, kAddressExpired);
+        EXPECT_EQ(d->DownloadedBytes(), kept) << "every byte kept";
+        EXPECT_FALSE(s.segments.empty());
+        EXPECT_TRUE(FileExists(s.path + L".vonu"));
+        EXPECT_FALSE(FileExists(s.path));
+        int segRequests = 0;
+        for (const auto& r : RequestsWithTag(tag)) segRequests += r.target.starts_with("/seg");
+        EXPECT_EQ(segRequests, 3) << "no retries: the expired address answers no better a second time";
+
+        // A fresh address whose probe finds another file (one byte longer, or with another
+        // ETag where one is named) changes neither download.
+        const std::wstring expiredUrl = s.url;
+        const bool etag = std::wstring(c.validators) == L"etag=1";
+        auto other = Add(Seg(etag ? L"size=4194304&seed=32&etag=1" : L"size=4194305&seed=31&" + std::wstring(c.validators)), 1);
+        EXPECT_EQ(ResumeWithFreshAddress(Manager(), d->id, other->id), kFreshAddressMismatch);
+        EXPECT_EQ(Snap(d).url, expiredUrl);
+        EXPECT_EQ(Snap(d).lastError, kAddressExpired);
+        EXPECT_TRUE(Manager().SnapshotOne(other->id)) << "the new address stays in the list as it was";
+
+        // The same file under another address that has not expired: added and probed as any
+        // address, it resumes the waiting download and leaves the list.
+        tag = UniqueTag();
+        auto fresh = Add(Seg(file), 1);
+        ASSERT_EQ(ResumeWithFreshAddress(Manager(), d->id, fresh->id), L"");
+        EXPECT_FALSE(Manager().SnapshotOne(fresh->id));
+        EXPECT_EQ(Snap(d).url, Seg(file));
+        EXPECT_EQ(d->DownloadedBytes(), kept);
+        StartDownload(Manager(), d->id);
+        ASSERT_TRUE(Run(d));
+        ExpectComplete(d, PatternBytes(size, 31));
+        for (int64_t start : RangeStarts()) EXPECT_GE(start, kept) << "only the missing bytes are fetched";
+        RemoveDownload(Manager(), other->id, false);
+        std::lock_guard guard(Manager().lock);
+        std::erase(Manager().downloads, d);
+    }
+}
+
+TEST_F(Transfer, RefusalBeforeAnyByteIsAnOrdinaryError) {
+    // The probe sees the file, but the first run is refused: nothing was ever fetched from the
+    // address, so nothing says it expired.
+    auto d = Add(Seg(L"size=1048576&seed=5&expire_after=1&expired=403"), 1);
+    StartDownload(Manager(), d->id);
+    ASSERT_TRUE(Run(d));
+    DownloadSnapshot s = Snap(d);
+    EXPECT_EQ(s.state, DownloadState::Error);
+    EXPECT_EQ(s.lastError, L"HTTP 403: access denied");
 }
 
 TEST_F(Transfer, FileTooLargeForTheDiskFailsBeforeAnyTransfer) {

@@ -15,7 +15,11 @@
 // and the context-menu entry sends its link; the popup shows the status in English and in
 // Arabic (screenshots in BUILD/screenshots, read by the OCR check against
 // tests/extension/extension_popup_ocr.txt), and its page may not send the video button's
-// message. Chromium is ended by playwright (by its process
+// message; a download whose link carries a token that expires: started from its page, Vonu
+// ended at 40 % or more, the token past its time, the page opened again and its fresh link
+// clicked: the same download resumes (New Download's "Resume the unfinished download"),
+// byte-identical, one entry, no "(2)", its fresh address asked for no byte it had.
+// Chromium is ended by playwright (by its process
 // id) in every case, also when the time limit strikes.
 import { chromium } from "playwright-core";
 import { spawnSync } from "node:child_process";
@@ -286,6 +290,79 @@ document.getElementById("player").src = URL.createObjectURL(new MediaSource());
     await page.close();
   }
 
+  // The link of the fault server's /seg file that expires at `expires` (Unix seconds).
+  expiringLink(fault, expires, tag) {
+    return `${fault}/seg/expiring.zip?size=4194304&seed=57&etag=1&rate=1000000&expires=${expires}&tag=${tag}`;
+  }
+
+  writeExpiringPage(site, link) {
+    fs.writeFileSync(path.join(site, "expiring.html"), `<!doctype html>
+<meta charset="utf-8"><title>A file behind a token</title>
+<a id="file" href="${link}">expiring.zip</a>`);
+  }
+
+  async expiring(site, base, fault, driveC) {
+    const size = 4194304;
+    const folder = path.join(driveC, "vonu-e2e");
+    fs.rmSync(folder, { recursive: true, force: true });
+    check(this.driver("stop").status === 0, "Vonu.exe exits");
+    this.driver("seed", "en", "C:\\vonu-e2e");
+    check(this.driver("start").status === 0, "Vonu.exe runs");
+    const tag = "e2e-expiring-" + Date.now();
+    const expires = Math.floor(Date.now() / 1000) + 40;
+    const first = this.expiringLink(fault, expires, tag + "-a");
+    this.writeExpiringPage(site, first);
+    const page = await this.context.newPage();
+    await page.goto(base + "expiring.html");
+    await page.evaluate(() => document.getElementById("file").click());
+    await sleep(500);
+    await this.settle();
+    const accepted = this.driver("accept", first);
+    if (!check(accepted.status === 0, "the token's link is handed over and started: " + accepted.text)) return;
+    const stopped = this.driver("exitat", "40");
+    const kept = Number(stopped.text) / 100;  // the row's percent when Vonu was ended
+    if (!check(stopped.status === 0 && kept >= 0.4 && kept < 1, "Vonu ends with the download at " + stopped.text))
+      return;
+    // The bytes the first run stored, from the list Vonu saved at its exit: "start,end,next;"
+    // per segment, the bytes from start to before next are on the disk.
+    const users = path.join(driveC, "users");
+    const list = fs.readdirSync(users).map((u) => path.join(users, u, "AppData", "Roaming", "Vonu", "list.ini"))
+      .find((f) => fs.existsSync(f));
+    const segs = list ? (fs.readFileSync(list, "utf16le").match(/^Segs=(.*)$/m) || ["", ""])[1] : "";
+    const had = segs.split(";").filter((s) => s.includes(",")).map((s) => s.split(",").map(Number))
+      .map(([start, , next]) => [start, next]).filter(([start, next]) => next > start);
+    check(had.length > 0, "the list keeps the stored parts: " + segs.trim());
+    await poll(60, async () => Date.now() / 1000 > expires + 1);
+    const old = await fetch(first, { headers: { Range: "bytes=0-0" } });
+    check(old.status === 403, "the token has expired: " + old.status);
+
+    check(this.driver("start").status === 0, "Vonu.exe runs again");
+    const fresh = this.expiringLink(fault, Math.floor(Date.now() / 1000) + 600, tag + "-b");
+    this.writeExpiringPage(site, fresh);
+    await page.goto(base + "expiring.html");
+    await page.evaluate(() => document.getElementById("file").click());
+    await sleep(500);
+    await this.settle();
+    const resumed = this.driver("resume", fresh);
+    check(resumed.status === 0 && resumed.text === "1\nexpiring.zip",
+          "the fresh link resumes the same download, one entry: " + resumed.text.replace(/\n/g, " | "));
+    const files = fs.readdirSync(folder, { recursive: true }).map(String);
+    const file = files.find((f) => path.basename(f) === "expiring.zip");
+    const expected = Buffer.alloc(size);
+    for (let i = 0; i < size; ++i) expected[i] = (i * 7 + 57) % 251;
+    check(Boolean(file) && fs.readFileSync(path.join(folder, file)).equals(expected),
+          "the finished file is byte-identical: " + files.join(", "));
+    check(!files.some((f) => f.includes("(2)")), "no second copy");
+    const log = await (await fetch(`${fault}/_log?tag=${tag}-b`)).text();
+    const asked = [...log.matchAll(/^Range: bytes=(\d+)-(\d*)/gm)].filter((m) => m[0] !== "Range: bytes=0-0")
+      .map((m) => [Number(m[1]), m[2] === "" ? size - 1 : Number(m[2])]);
+    const overlaps = ([a, b]) => had.some(([start, next]) => a < next && b >= start);
+    check(asked.length > 0 && !asked.some(overlaps),
+          "the fresh address is asked for no byte the first run had: " + asked.map((r) => r.join("-")).join(", ") +
+          " (had " + had.map((r) => r.join("-")).join(", ") + ")");
+    await page.close();
+  }
+
   async popup(id) {
     const page = await this.context.newPage();
     await page.setViewportSize({ width: 320, height: 520 });
@@ -343,6 +420,8 @@ document.getElementById("player").src = URL.createObjectURL(new MediaSource());
     check(this.driver("start").status === 0, "Vonu.exe runs");
     await this.catching(site, base);
     await this.videos(base, origin + "/files/hls/clear/index.m3u8");
+    await this.expiring(site, base, `http://127.0.0.1:${ports.FAULT_PORT}`,
+                        path.join(process.env.WINEPREFIX, "drive_c"));
     await this.popup(id);
   }
 

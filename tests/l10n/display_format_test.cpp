@@ -201,6 +201,13 @@ TEST(StatusText, EveryStateInBothLanguages) {
         {"started, probe waiting", downloading([](auto& d) { d.probing = d.probeWaiting = true; }), L"Connecting",
          L"جارٍ الاتصال"},
         {"verifying", downloading([](auto& d) { d.verifying = true; }), L"Verifying", L"جارٍ التحقق"},
+        // "Refresh address" waits for the browser; once started it shows its progress again.
+        {"error, waiting for a fresh address", with(DownloadState::Error, [](auto& d) { d.awaitingAddress = true; }),
+         L"Waiting for a fresh address", L"في انتظار عنوان جديد"},
+        {"stopped, waiting for a fresh address",
+         with(DownloadState::Stopped, [](auto& d) { d.awaitingAddress = true; }), L"Waiting for a fresh address",
+         L"في انتظار عنوان جديد"},
+        {"started while waiting", downloading([](auto& d) { d.awaitingAddress = true; }), L"12.50%", L"12.50%"},
         {"complete and verified",
          [] {
              DownloadSnapshot d = Download(DownloadState::Complete, 100, 100);

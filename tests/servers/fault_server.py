@@ -390,7 +390,11 @@ class Handler(BaseHTTPRequestHandler):
         headers that never end (trickle_headers, with its pause and for).
         etag=1, weak_etag=1, lastmod=1: answers name the file's validators (seg_validators);
         a range request whose If-Range names another gets 200 and the whole file, unless
-        ignore_if_range=1."""
+        ignore_if_range=1.
+        expire_after=K: after K requests of the group, expires=T: from the Unix time T (seconds)
+        on, the address has expired: every request gets expired=CODE (default 403; 401, 404,
+        410 ...), or with expired=html a 302 to /signin, a sign-in page, as a signed or session
+        link does past its time."""
         group = self.query("group", self.query("tag", ""))
         with STATE_LOCK:
             st = STATE.setdefault(group, {"requests": 0, "active": 0, "max": 0, "cuts": 0})
@@ -415,7 +419,20 @@ class Handler(BaseHTTPRequestHandler):
                 with STATE_LOCK:
                     st["active"] -= 1
 
+    def seg_expired(self, n):
+        after = self.int_query("expire_after", 0)
+        try:
+            deadline = float(self.query("expires", "inf"))
+        except ValueError:
+            deadline = float("inf")
+        return (after and n > after) or time.time() >= deadline
+
     def serve_seg(self, st, n):
+        if self.seg_expired(n):
+            how = self.query("expired", "403")
+            if how == "html":
+                return self.send(302, b"", [("Location", "/signin" + self.keep_query())])
+            return self.send(int(how), b"The link has expired.\n", content_type="text/plain")
         if 2 <= n <= 1 + self.int_query("slow_headers", 0):
             return self.trickle_headers()
         size, seed = self.int_query("size", 1 << 20), self.int_query("seed", 0)
@@ -514,6 +531,13 @@ class Handler(BaseHTTPRequestHandler):
         if max_len and length > max_len:
             b = a + max_len - 1
         return a, b
+
+    def ep_signin(self, rest):
+        """/signin: the HTML sign-in page an expired link is sent on to, with validators of its
+        own, 200 whatever the Range."""
+        body = b"<!doctype html><title>Sign in</title><p>Sign in to download this file.</p>\n"
+        self.send(200, body, [("ETag", '"signin-page"'), ("Last-Modified", "Tue, 14 Nov 2023 22:13:20 GMT")],
+                  content_type="text/html; charset=utf-8")
 
     def ep_chunked(self, rest):
         """/chunked?size=N: N pattern bytes, chunked, with no length anywhere (ranges ignored)."""

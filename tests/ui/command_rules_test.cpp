@@ -63,6 +63,21 @@ TEST_F(CommandRules, SelectionRules) {
     EXPECT_FALSE(CanRemoveFromQueue(With({3})));
 }
 
+TEST_F(CommandRules, RefreshAddressTakesOneIdleUnfinishedWebDownloadAndStopEndsItsWait) {
+    for (DownloadSnapshot& d : all) d.url = L"https://cdn.example/f.bin?token=1";
+    for (int i : {2, 3, 4}) EXPECT_TRUE(CanRefreshAddress(With({i}))) << i;
+    EXPECT_FALSE(CanRefreshAddress(With({0}))) << "complete";
+    EXPECT_FALSE(CanRefreshAddress(With({1}))) << "running";
+    EXPECT_FALSE(CanRefreshAddress(With({3, 4}))) << "exactly one";
+    all[3].url = L"ftp://files.example/f.bin";
+    EXPECT_FALSE(CanRefreshAddress(With({3})));
+    all[4].video = true;
+    EXPECT_FALSE(CanRefreshAddress(With({4})));
+    EXPECT_FALSE(CanStop(With({3})));
+    all[3].awaitingAddress = true;
+    EXPECT_TRUE(CanStop(With({3}))) << "Stop ends the wait";
+}
+
 TEST_F(CommandRules, ListWideRules) {
     EXPECT_TRUE(CanStopAll(With({})));
     EXPECT_TRUE(CanDeleteCompleted(With({})));

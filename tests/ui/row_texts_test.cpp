@@ -66,6 +66,9 @@ TEST(RowTexts, InputsCoverWhatTheTextsRead) {
     b = a;
     b.speed = 3;
     EXPECT_NE(RowInputsOf(a), RowInputsOf(b));
+    b = a;
+    b.awaitingAddress = true;
+    EXPECT_NE(RowInputsOf(a), RowInputsOf(b)) << "the status says it waits for a fresh address";
 }
 
 }  // namespace
