@@ -75,7 +75,7 @@ std::vector<ChecksumFileName> ChecksumFileNames(const std::wstring& fileName) {
 }
 
 ExpectedDigest DigestFromChecksumFile(std::string_view bytes, const ChecksumFileName& from,
-                                      const std::wstring& fileName) {
+                                      const std::wstring& fileName, bool* namedTwice) {
     const std::wstring text = TextOf(bytes);
     const std::wstring_view all(text);
     if (Trimmed(all.substr(0, std::min<size_t>(all.size(), 64))).starts_with(L"<")) return {};  // an HTML page
@@ -115,6 +115,7 @@ ExpectedDigest DigestFromChecksumFile(std::string_view bytes, const ChecksumFile
         if (WithoutDotSlash(line.substr(space + 2)) != fileName) continue;
         if (ValueOf(line.substr(0, space), from.algorithm, d)) take(d);
     }
+    if (namedTwice) *namedTwice = twoValues;
     if (twoValues) return {};
     if (found.algorithm != DigestAlgorithm::None) return found;
     return bareLines == 1 ? bare : ExpectedDigest{};
@@ -143,7 +144,15 @@ void FindPublishedChecksum(DownloadManager& m, DownloadItem& item) {
         std::string bytes;
         std::wstring error;
         if (!FetchHereToMemory(m, item, siblingAddress, bytes, error, kChecksumFileCap)) continue;
-        const ExpectedDigest d = DigestFromChecksumFile(bytes, sibling, fileName);
+        bool namedTwice = false;
+        const ExpectedDigest d = DigestFromChecksumFile(bytes, sibling, fileName, &namedTwice);
+        if (namedTwice) {
+            // Which of the two is the file's is anybody's guess: none is expected, and the
+            // properties say why.
+            std::lock_guard guard(m.lock);
+            item.checksumConflict = siblingAddress;
+            return;
+        }
         if (d.algorithm == DigestAlgorithm::None) continue;
         std::lock_guard guard(m.lock);
         if (!item.checksum.empty()) return;  // the user typed one meanwhile
