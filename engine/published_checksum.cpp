@@ -1,6 +1,8 @@
 #include "engine/published_checksum.h"
 
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "engine/fetch.h"
 #include "engine/naming.h"
@@ -75,7 +77,7 @@ std::vector<ChecksumFileName> ChecksumFileNames(const std::wstring& fileName) {
 }
 
 ExpectedDigest DigestFromChecksumFile(std::string_view bytes, const ChecksumFileName& from,
-                                      const std::wstring& fileName) {
+                                      const std::wstring& fileName, bool* namedTwice) {
     const std::wstring text = TextOf(bytes);
     const std::wstring_view all(text);
     if (Trimmed(all.substr(0, std::min<size_t>(all.size(), 64))).starts_with(L"<")) return {};  // an HTML page
@@ -115,6 +117,7 @@ ExpectedDigest DigestFromChecksumFile(std::string_view bytes, const ChecksumFile
         if (WithoutDotSlash(line.substr(space + 2)) != fileName) continue;
         if (ValueOf(line.substr(0, space), from.algorithm, d)) take(d);
     }
+    if (namedTwice) *namedTwice = twoValues;
     if (twoValues) return {};
     if (found.algorithm != DigestAlgorithm::None) return found;
     return bareLines == 1 ? bare : ExpectedDigest{};
@@ -137,13 +140,41 @@ void FindPublishedChecksum(DownloadManager& m, DownloadItem& item) {
     const std::wstring rawName = address.substr(slash + 1);
     const std::wstring fileName = NameFromAddress(address);
     if (rawName.empty() || fileName.empty()) return;
-    for (const ChecksumFileName& sibling : ChecksumFileNames(rawName)) {
-        if (item.cancel.load()) return;
-        const std::wstring siblingAddress = folder + sibling.name;
+    // All at once: each missing file costs a round trip, and one after another they would
+    // hold up the download's start by all of them. The first in order that answers decides.
+    const std::vector<ChecksumFileName> siblings = ChecksumFileNames(rawName);
+    struct Fetched {
+        bool ok = false;
         std::string bytes;
+    };
+    std::vector<Fetched> fetched(siblings.size());
+    auto fetch = [&](size_t i) {
         std::wstring error;
-        if (!FetchHereToMemory(m, item, siblingAddress, bytes, error, kChecksumFileCap)) continue;
-        const ExpectedDigest d = DigestFromChecksumFile(bytes, sibling, fileName);
+        fetched[i].ok = FetchHereToMemory(m, item, folder + siblings[i].name, fetched[i].bytes, error, kChecksumFileCap);
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        try {
+            threads.emplace_back(fetch, i);
+        } catch (const std::system_error&) {
+            fetch(i);  // no thread to be had: this one in turn
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        if (item.cancel.load()) return;
+        if (!fetched[i].ok) continue;
+        const ChecksumFileName& sibling = siblings[i];
+        const std::wstring siblingAddress = folder + sibling.name;
+        bool namedTwice = false;
+        const ExpectedDigest d = DigestFromChecksumFile(fetched[i].bytes, sibling, fileName, &namedTwice);
+        if (namedTwice) {
+            // Which of the two is the file's is anybody's guess: none is expected, and the
+            // properties say why.
+            std::lock_guard guard(m.lock);
+            item.checksumConflict = siblingAddress;
+            return;
+        }
         if (d.algorithm == DigestAlgorithm::None) continue;
         std::lock_guard guard(m.lock);
         if (!item.checksum.empty()) return;  // the user typed one meanwhile

@@ -123,6 +123,12 @@ std::wstring ChecksumLine(const DownloadRecord& d) {
     return verified + L"    " + source;
 }
 
+std::wstring PropertiesChecksumLine(const DownloadSnapshot& d) {
+    std::wstring line = ChecksumLine(d);
+    if (!line.empty() || d.checksumConflict.empty()) return line;
+    return FormatText(Translate(L"Not checked: %s names this file twice with two values"), d.checksumConflict.c_str());
+}
+
 double VerifiedPercent(const DownloadSnapshot& d) {
     if (!d.verifying || d.size <= 0) return 0.0;
     return std::clamp(static_cast<double>(d.verifiedBytes) * 100.0 / static_cast<double>(d.size), 0.0, 100.0);

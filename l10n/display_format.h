@@ -35,6 +35,9 @@ std::wstring ChecksumSourceText(const DownloadRecord& download);
 // and, four spaces on, the source for a verified file; the source alone for one still to be
 // checked; empty when no checksum is expected.
 std::wstring ChecksumLine(const DownloadRecord& download);
+// The file properties' checksum line: ChecksumLine, or, when none is expected because a
+// checksum file named the file twice with two values, a note that says so with its address.
+std::wstring PropertiesChecksumLine(const DownloadSnapshot& download);
 // How much of the finished file the check has hashed, 0 to 100; 0 unless it is verifying.
 double VerifiedPercent(const DownloadSnapshot& download);
 // The list's status column: a state word, a percentage ("12.50%") or, for a download of

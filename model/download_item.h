@@ -21,6 +21,9 @@ namespace vonu {
 
 struct DownloadItem : DownloadRecord, DownloadRun {
     std::wstring cookie;      // from the browser; never stored
+    // The checksum file that named this file twice with two values (so none is expected);
+    // found at the probe, never stored.
+    std::wstring checksumConflict;
     std::wstring mapAddress;  // the video's initialisation section
     // The folder the user chose for the file when adding it (empty: the category's): the
     // probe names the file inside it. Not stored; the path list.ini keeps already lies there.

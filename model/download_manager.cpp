@@ -30,6 +30,7 @@ void FillSnapshot(const DownloadItem& item, DownloadSnapshot& s) {
     s.verifying = item.verifying;
     s.verifiedBytes = item.verifiedBytes;
     s.awaitingAddress = item.freshAddressSince != 0;
+    s.checksumConflict = item.checksumConflict;
     s.partsDone = static_cast<int32_t>(
         std::count_if(item.partDone.begin(), item.partDone.end(), [](uint8_t d) { return d != 0; }));
 }

@@ -21,6 +21,7 @@ struct DownloadSnapshot : DownloadRecord {
     int64_t verifiedBytes = 0;
     int32_t partsDone = 0;
     bool awaitingAddress = false;  // "Refresh address" waits for a fresh address for it
+    std::wstring checksumConflict;  // see DownloadItem
 };
 
 }  // namespace vonu

@@ -205,7 +205,7 @@ void FillChecksum(HWND dialog, PropertiesState& state) {
     SendMessageW(box, EM_LIMITTEXT, 200, 0);
     SetWindowTextW(box, state.shownChecksum.c_str());
     SendMessageW(box, EM_SETREADONLY, complete, 0);
-    SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, ChecksumLine(d).c_str());
+    SetDlgItemTextW(dialog, IDC_PR_CHECKSUM_FROM, PropertiesChecksumLine(d).c_str());
     if (!complete || !state.shownChecksum.empty()) return;
     RECT narrow{0, 0, 157, 13};
     MapDialogRect(dialog, &narrow);

@@ -1026,6 +1026,7 @@ TEST_F(Transfer, ChecksumFilePublishedBesideTheFileIsFoundAndChecked) {
         DownloadState state;
         bool verified;
         bool switchedOff = false;
+        std::wstring conflict = {};  // the checksum file that named it twice; empty: none
     } const cases[] = {
         {"NAME.sha256", L"a.bin", {{L"a.bin.sha256", sha256 + "  a.bin\n"}}, L"a.bin.sha256", DownloadState::Complete, true},
         {"NAME.md5, bare", L"b.bin", {{L"b.bin.md5", md5 + "\r\n"}}, L"b.bin.md5", DownloadState::Complete, true},
@@ -1036,7 +1037,7 @@ TEST_F(Transfer, ChecksumFilePublishedBesideTheFileIsFoundAndChecked) {
          DownloadState::Complete, true},
         {"a wrong value", L"e.bin", {{L"e.bin.sha256", other + "\n"}}, L"e.bin.sha256", DownloadState::Error, false},
         {"named twice with two values", L"f.bin", {{L"SHA256SUMS", sha256 + "  f.bin\n" + other + "  f.bin\n"}}, L"",
-         DownloadState::Complete, false},
+         DownloadState::Complete, false, false, L"SHA256SUMS"},
         {"switched off", L"g.bin", {{L"g.bin.sha256", sha256 + "\n"}}, L"", DownloadState::Complete, false, true},
     };
     CreateDirectoryW(folder.c_str(), nullptr);
@@ -1050,6 +1051,7 @@ TEST_F(Transfer, ChecksumFilePublishedBesideTheFileIsFoundAndChecked) {
         const DownloadSnapshot probed = Snap(d);
         const std::wstring base = url.substr(0, url.rfind(L'/') + 1);
         EXPECT_EQ(probed.checksumFrom, c.from.empty() ? L"" : base + c.from);
+        EXPECT_EQ(probed.checksumConflict, c.conflict.empty() ? L"" : base + c.conflict);
         StartDownload(Manager(), d->id);
         ASSERT_TRUE(Run(d));
         const DownloadSnapshot s = Snap(d);

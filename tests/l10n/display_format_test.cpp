@@ -280,6 +280,27 @@ TEST(ChecksumLine, VerifiedStateAndSourceInBothLanguages) {
     }
 }
 
+// No checksum expected because a checksum file named the file twice: the properties say so;
+// an expected value's line wins over an old note.
+TEST(ChecksumLine, PropertiesNoteAFileNamedTwice) {
+    DownloadSnapshot d;
+    d.checksumConflict = L"https://example.org/pub/SHA256SUMS";
+    {
+        LanguageScope english(false);
+        EXPECT_EQ(PropertiesChecksumLine(d),
+                  L"Not checked: https://example.org/pub/SHA256SUMS names this file twice with two values");
+    }
+    {
+        LanguageScope arabic(true);
+        EXPECT_EQ(PropertiesChecksumLine(d),
+                  L"لم يُتحقق منه: https://example.org/pub/SHA256SUMS يذكر هذا الملف مرتين بقيمتين مختلفتين");
+    }
+    LanguageScope english(false);
+    d.checksum = L"md5:900150983cd24fb0d6963f7d28e17f72";
+    d.checksumFrom = L"you";
+    EXPECT_EQ(PropertiesChecksumLine(d), L"Given by you");
+}
+
 // A FILETIME for a local wall-clock time, as the program stores times (UTC FILETIME).
 int64_t FileTimeOfLocal(WORD year, WORD month, WORD day, WORD hour, WORD minute) {
     SYSTEMTIME local{year, month, 0, day, hour, minute, 30, 0};

@@ -785,6 +785,35 @@ TEST_F(NewDownloadTest, PropertiesComputeTheSha256OfAFileWithoutAChecksum) {
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(ItemText(done, IDC_COMPLETE_CHECKSUM), L"Verified (SHA-256)    Named by the server");
     Press(done, IDCANCEL);
+
+    // A checksum file beside the file names it twice with two values: none is expected, and
+    // the properties say why (the search ends shortly after the probe: asked again until then).
+    const std::wstring tag = L"twice-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder = Servers().files + L"\\" + tag;
+    CreateDirectoryW(folder.c_str(), nullptr);
+    WriteBytes(folder + L"\\twice.bin", PatternBytes(1000));
+    WriteBytes(folder + L"\\SHA256SUMS", std::string(64, 'a') + "  twice.bin\n" + std::string(64, 'b') + "  twice.bin\n");
+    ASSERT_NO_FATAL_FAILURE(EnterAddress(NginxUrl(L"/files/" + tag + L"/twice.bin")));
+    dialog = Dialog(L"New Download");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(WaitForInfo(dialog, L"1000 Bytes"));
+    Press(dialog, IDC_ND_LATER);
+    ASSERT_TRUE(WaitUntil(5000, [&] { return ListViewRowCount(list_) == 3; }));
+    const std::wstring note =
+        L"Not checked: " + NginxUrl(L"/files/" + tag + L"/SHA256SUMS") + L" names this file twice with two values";
+    std::wstring shown;
+    for (int attempt = 0; attempt < 20 && shown != note; ++attempt) {
+        ListViewSelect(list_, {RowOf(L"twice.bin")});
+        PostMessageW(window_, WM_COMMAND, ID_FILE_PROPERTIES, 0);
+        HWND twice = Dialog(L"twice.bin properties");
+        ASSERT_NE(twice, nullptr);
+        shown = ItemText(twice, IDC_PR_CHECKSUM_FROM);
+        EXPECT_EQ(ItemText(twice, IDC_PR_CHECKSUM), L"");
+        Press(twice, IDCANCEL);
+        if (shown != note) Sleep(500);
+    }
+    EXPECT_EQ(shown, note);
+    RemoveTree(folder);
 }
 
 bool LeftToRight(HWND control) {
