@@ -106,7 +106,6 @@ constexpr int kNoPaceYet = -100;
 
 // The split by speed: the new segment's index, kNoWork when nothing is worth splitting, or
 // kNoPaceYet.
-
 int SplitByPace(DownloadItem& item, uint64_t now) {
     std::vector<double> known;
     for (size_t i = 0; i < item.segments.size(); ++i) {
